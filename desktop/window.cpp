@@ -1,0 +1,1 @@
+namespace desktop { void placeholder(); void placeholder() {} }

@@ -1,0 +1,1 @@
+namespace driver { void placeholder(); void placeholder() {} }

@@ -1,0 +1,8 @@
+#include "platform/scene/engine_types.h"
+#include "platform/scene/registry.h"
+
+namespace eng {
+
+void registerAnimTypes(Registry&) {}
+
+}  // namespace eng

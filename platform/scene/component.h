@@ -1,0 +1,58 @@
+// The base of every component, the engine's and the game's.
+#pragma once
+
+#include "platform/scene/ref.h"
+
+namespace eng {
+
+class GameObject;
+class Transform;
+class World;
+class Collider;
+struct TypeInfo;
+
+// What one side of a solid contact learns about the other.
+struct Collision {
+  Collider* collider = nullptr;  // the other collider
+  GameObject* gameObject = nullptr;  // the other collider's object
+};
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  World& world() const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e) { enabled_ = e; }
+  // Shown, enabled and not on its way out: gets steps and messages.
+  bool isActiveAndEnabled() const;
+  bool started() const { return started_; }
+  const TypeInfo* typeInfo() const { return type_; }
+
+  // Steps, run by the world in the order of its frame.
+  virtual void awake() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  // Contact messages, sent after the physics step.
+  virtual void onCollisionEnter(const Collision&) {}
+  virtual void onCollisionExit(const Collision&) {}
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
+  // The scene is about to destroy this component (end of frame or scene unload).
+  virtual void onDestroy() {}
+
+ private:
+  friend class GameObject;
+  friend class World;
+  GameObject* owner_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  bool enabled_ = true;
+  bool started_ = false;
+  bool awoken_ = false;
+};
+
+}  // namespace eng

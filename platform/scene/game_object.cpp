@@ -1,0 +1,38 @@
+#include "platform/scene/game_object.h"
+
+#include "platform/scene/world.h"
+
+namespace eng {
+
+Transform& Component::transform() const { return owner_->transform(); }
+World& Component::world() const { return owner_->world(); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !owner_->destroying() && owner_->shown();
+}
+
+GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(&world), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::shown() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (!t->gameObject().active_) return false;
+  return true;
+}
+
+std::string GameObject::path() const {
+  std::string p = name;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->gameObject().name + "/" + p;
+  return p;
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> c) {
+  Component& ref = *c;
+  ref.owner_ = this;
+  components_.push_back(std::move(c));
+  world_->adopt(ref);
+  return ref;
+}
+
+}  // namespace eng

@@ -1,0 +1,30 @@
+#include "platform/scene/visuals.h"
+
+#include "platform/scene/engine_types.h"
+#include "platform/scene/registry.h"
+
+namespace eng {
+
+Shape::Kind Shape::kind() const {
+  if (shape == "sphere") return Kind::Sphere;
+  if (shape == "capsule") return Kind::Capsule;
+  if (shape == "cylinder") return Kind::Cylinder;
+  return Kind::Box;
+}
+
+void registerVisualTypes(Registry& reg) {
+  reg.define<Shape>("Shape")
+      .field("shape", &Shape::shape)
+      .field("size", &Shape::size)
+      .field("center", &Shape::center)
+      .field("color", &Shape::color)
+      .field("alpha", &Shape::alpha);
+  reg.define<Camera>("Camera")
+      .field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClip", &Camera::nearClip)
+      .field("farClip", &Camera::farClip)
+      .field("background", &Camera::background);
+  reg.define<Light>("Light").field("color", &Light::color).field("intensity", &Light::intensity);
+}
+
+}  // namespace eng

@@ -1,0 +1,335 @@
+#include "platform/scene/world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <stdexcept>
+
+#include "platform/anim/anim.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/nav/nav.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/registry.h"
+#include "platform/ui/ui.h"
+
+namespace eng {
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+  auto& p = h.promise();
+  p.wakeAt = p.world->time().time + seconds;
+}
+
+World::World(WorldOptions options)
+    : options_(options), random_(options.seed), registry_(&Registry::instance()) {
+  time_.deltaTime = options_.nominalFrameTime;
+  physics_ = std::make_unique<Physics>(*this);
+  nav_ = std::make_unique<Navigation>(*this);
+  anim_ = std::make_unique<Animation>(*this);
+  audio_ = std::make_unique<Audio>(options_.headless);
+  ui_ = std::make_unique<Ui>(*this);
+  input_ = std::make_unique<Input>(options_.screenWidth, options_.screenHeight);
+  objects_.reserve(1024);
+  components_.reserve(4096);
+}
+
+World::~World() {
+  for (RoutineSlot& r : routines_) r.handle.destroy();
+  routines_.clear();
+  invokes_.clear();
+  // Components are told before anything is freed, so subsystems can drop them.
+  for (Component* c : components_) c->onDestroy();
+  components_.clear();
+  objects_.clear();
+}
+
+Store& World::store() {
+  if (!store_) throw std::logic_error("the world has no settings store");
+  return *store_;
+}
+
+System& World::system() {
+  if (!system_) throw std::logic_error("the world has no system facility");
+  return *system_;
+}
+
+GameObject& World::createObject(std::string name, Transform* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject& obj = *objects_.back();
+  if (parent) obj.transform().setParent(parent, false);
+  return obj;
+}
+
+void World::adopt(Component& c) {
+  c.type_ = registry_->of(c);
+  components_.push_back(&c);
+  if (awakeDeferred_ > 0) {
+    awaitingAwake_.push_back(&c);
+  } else {
+    c.awoken_ = true;
+    c.awake();
+  }
+}
+
+void World::deferAwake(bool defer) {
+  awakeDeferred_ += defer ? 1 : -1;
+  assert(awakeDeferred_ >= 0);
+  if (awakeDeferred_ > 0) return;
+  // Awake may create further objects; those awake at once.
+  std::vector<Component*> pending;
+  pending.swap(awaitingAwake_);
+  for (Component* c : pending)
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->awake();
+    }
+}
+
+GameObject* World::find(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (o->name == name && !o->destroying_ && o->shown()) return o.get();
+  return nullptr;
+}
+
+GameObject* World::findPath(std::string_view path) const {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    std::size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  for (const auto& o : objects_) {
+    if (o->destroying_ || o->name != parts.back()) continue;
+    const Transform* t = o->transform().parent();
+    bool match = true;
+    for (std::size_t i = parts.size() - 1; i-- > 0;) {
+      if (!t || t->gameObject().name != parts[i]) {
+        match = false;
+        break;
+      }
+      t = t->parent();
+    }
+    if (match) return o.get();
+  }
+  return nullptr;
+}
+
+void World::markDestroying(GameObject& obj) {
+  if (obj.destroying_) return;
+  obj.destroying_ = true;
+  destroyQueue_.push_back(&obj);
+  for (Transform* child : obj.transform().children()) markDestroying(child->gameObject());
+}
+
+void World::destroy(GameObject& obj) { markDestroying(obj); }
+
+void World::destroy(GameObject& obj, float seconds) {
+  if (seconds <= 0) return destroy(obj);
+  delayedDestroys_.push_back({Ref<GameObject>(obj), time_.time + seconds});
+}
+
+void World::keepAcrossLoads(GameObject& obj) {
+  // Only roots can be kept; keeping a child keeps its root, as users expect.
+  Transform* t = &obj.transform();
+  while (t->parent()) t = t->parent();
+  t->gameObject().kept_ = true;
+}
+
+GameObject& World::instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation) {
+  if (!prefab) throw std::logic_error("instantiate: empty prefab");
+  return prefab.def()->build(*this, position, rotation);
+}
+
+void World::setSceneBuilder(std::function<void(World&)> builder) { sceneBuilder_ = std::move(builder); }
+
+void World::buildScene() {
+  layers_.reset();
+  if (sceneBuilder_) sceneBuilder_(*this);
+  physics_->sceneLoaded();
+  nav_->sceneLoaded();
+}
+
+void World::loadScene(int buildIndex) {
+  if (buildIndex != 0) throw std::out_of_range("no scene with build number " + std::to_string(buildIndex));
+  loadRequested_ = true;
+}
+
+void World::runStarts() {
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c->started_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->start();
+  }
+}
+
+void World::frame(float dt) {
+  if (!(dt > 0)) dt = options_.nominalFrameTime;
+  time_.deltaTime = dt;
+  time_.time += dt;
+  ++time_.frameCount;
+
+  // 1. input and queued UI events
+  input_->beginFrame();
+  ui_->deliverQueued();
+  // 2. start
+  runStarts();
+  // 3. fixed physics steps
+  fixedAccumulator_ += dt;
+  for (int n = 0; fixedAccumulator_ >= Time::fixedDeltaTime * 0.9999f && n < Time::maxFixedSteps; ++n) {
+    physics_->fixedStep(Time::fixedDeltaTime);
+    fixedAccumulator_ -= Time::fixedDeltaTime;
+  }
+  if (fixedAccumulator_ > Time::fixedDeltaTime) fixedAccumulator_ = 0;  // drop what we cannot catch up
+  // 4. update
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && c->isActiveAndEnabled()) c->update();
+  }
+  // 5. delayed calls, then routines
+  runInvokes();
+  runRoutines();
+  // 6. navigation and animation
+  nav_->step(dt);
+  anim_->step(dt);
+  // 7. lateUpdate
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
+  }
+  // 8. end of frame
+  endOfFrame();
+}
+
+void World::invoke(Component& target, std::string_view name, float seconds) {
+  const TypeInfo* type = registry_->of(target);
+  const MethodInfo* m = type ? type->method(name) : nullptr;
+  if (!m || m->arity != 0)
+    throw std::logic_error("invoke: " + (type ? type->name : std::string("unregistered component")) +
+                           " has no argument-free method \"" + std::string(name) + "\"");
+  invokes_.push_back({Ref<Component>(target), m, time_.time + seconds, invokeSeq_++});
+}
+
+int World::pendingInvokes(const Component& target, std::string_view name) const {
+  int n = 0;
+  for (const PendingInvoke& p : invokes_)
+    if (p.target.get() == &target && p.method->name == name) ++n;
+  return n;
+}
+
+void World::cancelInvokes(const Component& target) {
+  std::erase_if(invokes_, [&](const PendingInvoke& p) { return p.target.get() == &target; });
+}
+
+void World::runInvokes() {
+  dueScratch_.clear();
+  for (std::size_t i = 0; i < invokes_.size(); ++i)
+    if (invokes_[i].due <= time_.time + 1e-9) dueScratch_.push_back(i);
+  if (dueScratch_.empty()) return;
+  std::sort(dueScratch_.begin(), dueScratch_.end(), [&](std::size_t a, std::size_t b) {
+    return invokes_[a].due != invokes_[b].due ? invokes_[a].due < invokes_[b].due : invokes_[a].seq < invokes_[b].seq;
+  });
+  // Calls may schedule more; take the due ones out first.
+  std::uint64_t lastSeq = invokeSeq_;
+  std::vector<PendingInvoke> due;
+  due.reserve(dueScratch_.size());
+  for (std::size_t i : dueScratch_) due.push_back(invokes_[i]);
+  std::erase_if(invokes_, [&](const PendingInvoke& p) { return p.seq < lastSeq && p.due <= time_.time + 1e-9; });
+  for (PendingInvoke& p : due) {
+    Component* c = p.target.get();
+    if (!c || c->gameObject().destroying()) continue;
+    p.method->call(*c, {});
+  }
+}
+
+void World::startRoutine(Component& owner, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return;
+  h.promise().world = this;
+  h.resume();
+  if (h.done()) {
+    h.destroy();
+    return;
+  }
+  routines_.push_back({Ref<Component>(owner), h});
+}
+
+void World::stopRoutines(const Component& owner) {
+  for (RoutineSlot& r : routines_)
+    if (r.owner.get() == &owner) {
+      r.handle.destroy();
+      r.handle = {};
+    }
+  std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
+}
+
+void World::runRoutines() {
+  bool finished = false;
+  for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
+    RoutineSlot& r = routines_[i];
+    Component* c = r.owner.get();
+    if (!c || c->gameObject().destroying()) {
+      r.handle.destroy();
+      r.handle = {};
+      finished = true;
+      continue;
+    }
+    if (r.handle.promise().wakeAt > time_.time + 1e-9) continue;
+    Routine::Handle h = r.handle;  // the slot may move if the routine starts another
+    h.resume();
+    if (h.done()) {
+      h.destroy();
+      routines_[i].handle = {};
+      finished = true;
+    }
+  }
+  if (finished) std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
+}
+
+void World::endOfFrame() {
+  for (DelayedDestroy& d : delayedDestroys_)
+    if (d.object && d.due <= time_.time + 1e-9) destroy(*d.object);
+  std::erase_if(delayedDestroys_, [&](const DelayedDestroy& d) { return !d.object || d.object->destroying(); });
+  flushDestroyed();
+  if (loadRequested_) {
+    loadRequested_ = false;
+    unloadScene();
+    buildScene();
+  }
+}
+
+void World::flushDestroyed() {
+  if (destroyQueue_.empty()) return;
+  std::vector<GameObject*> queue;
+  queue.swap(destroyQueue_);
+  for (GameObject* o : queue)
+    for (const auto& c : o->components_) c->onDestroy();
+  for (GameObject* o : queue) {
+    for (const auto& c : o->components_) c->markDead();
+    o->transform_.markDead();
+    o->markDead();
+    if (Transform* p = o->transform_.parent(); p && !p->gameObject().destroying_) o->transform_.detachFromParent();
+  }
+  std::erase_if(components_, [](Component* c) { return c->gameObject().destroying_; });
+  std::erase_if(invokes_, [](const PendingInvoke& p) { return !p.target; });
+  for (RoutineSlot& r : routines_)
+    if (!r.owner) {
+      r.handle.destroy();
+      r.handle = {};
+    }
+  std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroying_; });
+  // Destroying may have queued more (onDestroy handlers); take them too.
+  if (!destroyQueue_.empty()) flushDestroyed();
+}
+
+void World::unloadScene() {
+  for (const auto& o : objects_) {
+    if (o->transform().parent()) continue;
+    if (!o->kept_) markDestroying(*o);
+  }
+  flushDestroyed();
+  delayedDestroys_.clear();
+}
+
+}  // namespace eng

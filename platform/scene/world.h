@@ -1,0 +1,169 @@
+// The running scene: owns every object, runs the frame, and holds the engine's subsystems.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/game_object.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/prefab.h"
+#include "platform/time/random.h"
+#include "platform/time/routine.h"
+
+namespace eng {
+
+class Physics;
+class Navigation;
+class Animation;
+class Audio;
+class Ui;
+class Input;
+class Store;
+class System;
+class Registry;
+struct MethodInfo;
+
+struct Time {
+  float deltaTime = 1.0f / 60.0f;   // this frame's time; never 0
+  double time = 0;                  // game seconds since the scene first loaded
+  std::int64_t frameCount = 0;      // frames run so far
+  static constexpr float fixedDeltaTime = 0.02f;
+  static constexpr int maxFixedSteps = 5;
+};
+
+struct WorldOptions {
+  bool headless = true;
+  int screenWidth = 1280;
+  int screenHeight = 720;
+  float nominalFrameTime = 1.0f / 60.0f;
+  std::uint32_t seed = 1;
+};
+
+class World {
+ public:
+  explicit World(WorldOptions options = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  const WorldOptions& options() const { return options_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  Layers& layers() { return layers_; }
+  const Layers& layers() const { return layers_; }
+  const Registry& registry() const { return *registry_; }
+
+  // --- objects ---
+  GameObject& createObject(std::string name, Transform* parent = nullptr);
+  // First shown object of that name in scene order, or null.
+  GameObject* find(std::string_view name) const;
+  // First live object (shown or hidden) matching a name or a path "a/b/c", in scene order.
+  GameObject* findPath(std::string_view path) const;
+  // Objects in scene order (creation order; the file's objects depth-first, copies after).
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+  // Takes effect at the end of the frame; the object gets no more steps or messages from now on.
+  void destroy(GameObject& obj);
+  void destroy(GameObject& obj, float seconds);
+  void keepAcrossLoads(GameObject& obj);
+  GameObject& instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation);
+
+  // --- scene loading ---
+  // The builder fills the world with the scene; it runs now and at each requested load.
+  void setSceneBuilder(std::function<void(World&)> builder);
+  void buildScene();
+  // Loads the scene afresh at the end of the frame.
+  void loadScene(int buildIndex);
+  bool sceneLoadPending() const { return loadRequested_; }
+  // Runs `awake` on every component created while awake was deferred (the loader defers it
+  // until all fields are set).
+  void deferAwake(bool defer);
+
+  // --- the frame ---
+  void frame(float dt);
+  // Runs `start` of every shown component that has not started (the frame's step 2).
+  void runStarts();
+
+  // --- delayed calls and routines ---
+  // Calls the component's registered method `name` after `seconds`; each call is independent.
+  void invoke(Component& target, std::string_view name, float seconds);
+  int pendingInvokes(const Component& target, std::string_view name) const;
+  void cancelInvokes(const Component& target);
+  // Runs the routine at once up to its first wait; it is dropped with its component.
+  void startRoutine(Component& owner, Routine routine);
+  void stopRoutines(const Component& owner);
+
+  // --- subsystems ---
+  Physics& physics() { return *physics_; }
+  Navigation& nav() { return *nav_; }
+  Animation& anim() { return *anim_; }
+  Audio& audio() { return *audio_; }
+  Ui& ui() { return *ui_; }
+  Input& input() { return *input_; }
+  Store& store();
+  System& system();
+  void setStore(std::shared_ptr<Store> store) { store_ = std::move(store); }
+  void setSystem(std::shared_ptr<System> system) { system_ = std::move(system); }
+
+  // Called by GameObject when a component is attached.
+  void adopt(Component& c);
+
+ private:
+  struct PendingInvoke {
+    Ref<Component> target;
+    const MethodInfo* method;
+    double due;
+    std::uint64_t seq;
+  };
+  struct RoutineSlot {
+    Ref<Component> owner;
+    Routine::Handle handle;
+  };
+  struct DelayedDestroy {
+    Ref<GameObject> object;
+    double due;
+  };
+
+  void markDestroying(GameObject& obj);
+  void runInvokes();
+  void runRoutines();
+  void endOfFrame();
+  void flushDestroyed();
+  void unloadScene();
+
+  WorldOptions options_;
+  Time time_;
+  Random random_;
+  Layers layers_;
+  const Registry* registry_;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;  // creation order
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<PendingInvoke> invokes_;
+  std::vector<std::size_t> dueScratch_;
+  std::vector<RoutineSlot> routines_;
+  std::uint64_t invokeSeq_ = 0;
+  int awakeDeferred_ = 0;
+  std::vector<Component*> awaitingAwake_;
+  bool loadRequested_ = false;
+  bool anyDestroyed_ = false;
+  float fixedAccumulator_ = 0;
+  std::function<void(World&)> sceneBuilder_;
+
+  std::unique_ptr<Physics> physics_;
+  std::unique_ptr<Navigation> nav_;
+  std::unique_ptr<Animation> anim_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Ui> ui_;
+  std::unique_ptr<Input> input_;
+  std::shared_ptr<Store> store_;
+  std::shared_ptr<System> system_;
+};
+
+}  // namespace eng

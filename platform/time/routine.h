@@ -1,0 +1,54 @@
+// Waiting routines as C++20 coroutines: a component starts one with
+// world().startRoutine(*this, someRoutine()), and inside it `co_await WaitSeconds{1}`.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace eng {
+
+class World;
+
+class Routine {
+ public:
+  struct promise_type {
+    World* world = nullptr;
+    double wakeAt = 0;  // game time at which the routine may resume
+
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { std::terminate(); }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (h_) h_.destroy();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
+  Handle release() { return std::exchange(h_, {}); }
+
+ private:
+  explicit Routine(Handle h) : h_(h) {}
+  Handle h_;
+};
+
+// Suspends for at least the given game seconds (always at least until the next frame).
+struct WaitSeconds {
+  float seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+}  // namespace eng
