@@ -1,0 +1,71 @@
+#include "game/manager/grid_layout.h"
+
+#include <array>
+
+namespace game {
+
+namespace {
+
+constexpr std::array<GridEntry, 27> kTable = {{
+    {"Fixed Joystick", 3.0f, 4.0f},
+    {"Attack", 15.3f, 5.0f},
+    {"TalkBt", 17.0f, 2.2f},
+    {"LayUpBt", 18.7f, 5.0f},
+    {"playbt", 10.0f, 4.0f},
+    {"playerchange Down", 5.0f, 7.0f},
+    {"playerchange Up", 15.0f, 7.0f},
+    {"privacy", 16.6f, 14.5f},
+    {"othergames", 18.7f, 14.5f},
+    {"watchads", 18.0f, 3.0f},
+    {"Review", 18.0f, 9.0f},
+    {"Setting", 10.0f, 10.0f},
+    {"SettingBt", 16.6f, 18.3f},
+    {"HakyoBt", 17.0f, 7.8f},
+    {"Kekka", 10.0f, 10.0f},
+    {"ExitBt", 18.7f, 18.3f},
+    {"InfoBt", 18.7f, 18.3f},
+    {"situgi", 10.0f, 15.0f},
+    {"a1", 10.0f, 12.0f},
+    {"a2", 10.0f, 9.0f},
+    {"a3", 10.0f, 6.0f},
+    {"Slider", 1.5f, 18.5f},
+    {"Slider1", 1.5f, 17.0f},
+    {"Slider2", 1.5f, 15.5f},
+    {"goldtext", 6.0f, 18.5f},
+    {"sinraitext", 6.0f, 17.0f},
+    {"ninkitext", 6.0f, 15.5f},
+}};
+
+// Raised to 1 below 1; above 1.2 it becomes 1.1.
+float cellScale(float product) {
+  float s = product < 1.0f ? 1.0f : product;
+  return s > 1.2f ? 1.1f : s;
+}
+
+}  // namespace
+
+GridStep gridStep(int screenWidth, int screenHeight) {
+  return {static_cast<float>(screenWidth / 20), static_cast<float>(screenHeight / 20)};
+}
+
+std::span<const GridEntry> gridTable() { return kTable; }
+
+std::optional<std::pair<float, float>> gridPoint(std::string_view controlName) {
+  for (const GridEntry& e : kTable)
+    if (e.name == controlName) return std::pair{e.a, e.b};
+  return std::nullopt;
+}
+
+eng::Vector3 gridPosition(GridStep step, float a, float b) { return {a * step.sx, b * step.sy, 0.0f}; }
+
+std::optional<eng::Vector3> gridPosition(GridStep step, std::string_view controlName) {
+  auto point = gridPoint(controlName);
+  if (!point) return std::nullopt;
+  return gridPosition(step, point->first, point->second);
+}
+
+std::pair<float, float> gridScale(GridStep step) {
+  return {cellScale(step.sx * 0.013f), cellScale(step.sy * 0.023f)};
+}
+
+}  // namespace game

@@ -1,0 +1,44 @@
+// The screen grid that places and scales the user-interface controls: the
+// screen is 20 columns by 20 rows, and a fixed table gives each named control
+// its grid point, so one layout fits every phone screen.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "platform/math/math.h"
+
+namespace game {
+
+// One grid column and one grid row in pixels.
+struct GridStep {
+  float sx, sy;
+};
+
+// The screen divided by 20 in integer arithmetic: a width of 1919 gives 95.
+GridStep gridStep(int screenWidth, int screenHeight);
+
+struct GridEntry {
+  std::string_view name;
+  float a, b;  // columns from the left edge, rows from the bottom edge
+};
+
+// The layout table, in the order in which names are compared.
+std::span<const GridEntry> gridTable();
+
+// The grid point of a control, by exact, case-sensitive name.
+std::optional<std::pair<float, float>> gridPoint(std::string_view controlName);
+
+// The screen point of grid point (a, b), on the canvas plane.
+eng::Vector3 gridPosition(GridStep step, float a, float b);
+// Where the named control goes; none for a name outside the table.
+std::optional<eng::Vector3> gridPosition(GridStep step, std::string_view controlName);
+
+// The control's x and y scale (z stays 1) from the cell size. Controls never
+// shrink below 1, and a product above 1.2 drops to 1.1, so the widest screens
+// get slightly smaller controls than those just below the cut-off.
+std::pair<float, float> gridScale(GridStep step);
+
+}  // namespace game

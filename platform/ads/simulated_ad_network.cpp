@@ -1,0 +1,144 @@
+#include "platform/ads/simulated_ad_network.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/ads/main_thread_queue.h"
+
+namespace eng {
+
+namespace {
+
+AdNotice defaultNotice(AdEventKind kind) {
+  AdNotice notice{kind, {}, {}};
+  if (kind == AdEventKind::FailedToLoad) notice.message = "simulated network: load failed";
+  if (kind == AdEventKind::Rewarded) notice.reward = {"coins", 10};
+  return notice;
+}
+
+}  // namespace
+
+SimulatedAdNetwork::SimulatedAdNetwork(RewardedVideo& video, Mode mode, std::function<bool()> reachable,
+                                       AdTiming timing)
+    : video_(video), mode_(mode), reachable_(std::move(reachable)), timing_(timing) {
+  video_.attach(this);
+  if (mode_ == Mode::Timed) worker_ = std::thread([this] { run(); });
+}
+
+SimulatedAdNetwork::~SimulatedAdNetwork() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  if (video_.backend() == this) video_.attach(nullptr);
+}
+
+void SimulatedAdNetwork::report(AdEventKind kind) { report(defaultNotice(kind)); }
+
+void SimulatedAdNetwork::report(AdNotice notice) {
+  if (notice.kind == AdEventKind::Closed) {
+    std::lock_guard lock(mutex_);
+    if (playing_) {
+      playing_ = false;
+      ++playbackGeneration_;
+    }
+  }
+  video_.raise(std::move(notice));
+}
+
+void SimulatedAdNetwork::closeEarly() {
+  std::lock_guard lock(mutex_);
+  if (!playing_) return;
+  playing_ = false;
+  ++playbackGeneration_;  // the pending end of playback no longer counts
+  video_.post(defaultNotice(AdEventKind::Closed));
+}
+
+bool SimulatedAdNetwork::playing() const {
+  std::lock_guard lock(mutex_);
+  return playing_;
+}
+
+float SimulatedAdNetwork::playbackSecondsLeft() const {
+  std::lock_guard lock(mutex_);
+  if (!playing_) return 0;
+  auto left = std::chrono::duration<float>(playbackEnd_ - std::chrono::steady_clock::now()).count();
+  return std::max(left, 0.0f);
+}
+
+std::vector<SimulatedAdNetwork::LoadRecord> SimulatedAdNetwork::loads() const {
+  std::lock_guard lock(mutex_);
+  return loads_;
+}
+
+int SimulatedAdNetwork::shows() const {
+  std::lock_guard lock(mutex_);
+  return shows_;
+}
+
+void SimulatedAdNetwork::load(const AdRequest& request, const std::string& unitId) {
+  std::lock_guard lock(mutex_);
+  loads_.push_back({request.serial(), unitId});
+  if (mode_ != Mode::Timed) return;
+  timers_.push_back({std::chrono::steady_clock::now() + timing_.loadDelay, false, 0});
+  wake_.notify_all();
+}
+
+void SimulatedAdNetwork::show() {
+  std::lock_guard lock(mutex_);
+  ++shows_;
+  if (mode_ != Mode::Timed || playing_) return;
+  playing_ = true;
+  playbackEnd_ = std::chrono::steady_clock::now() + timing_.playback;
+  // Posted under the lock, so the end of playback cannot be queued before them.
+  video_.post(defaultNotice(AdEventKind::Opened));
+  video_.post(defaultNotice(AdEventKind::Started));
+  timers_.push_back({playbackEnd_, true, ++playbackGeneration_});
+  wake_.notify_all();
+}
+
+void SimulatedAdNetwork::run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (timers_.empty()) {
+      wake_.wait(lock, [this] { return stopping_ || !timers_.empty(); });
+      continue;
+    }
+    auto next = std::min_element(timers_.begin(), timers_.end(),
+                                 [](const Timer& a, const Timer& b) { return a.due < b.due; });
+    if (std::chrono::steady_clock::now() < next->due) {
+      // Woken early by a new timer or by stopping; either way look again.
+      wake_.wait_until(lock, next->due);
+      continue;
+    }
+    Timer due = *next;
+    timers_.erase(next);
+    fire(due);
+  }
+}
+
+void SimulatedAdNetwork::fire(const Timer& timer) {
+  if (timer.playbackEnd) {
+    if (!playing_ || timer.playbackGeneration != playbackGeneration_) return;
+    playing_ = false;
+    video_.post(defaultNotice(AdEventKind::Rewarded));
+    video_.post(defaultNotice(AdEventKind::Closed));
+    return;
+  }
+  // Reachability is the engine's state, so it is read on the main thread.
+  video_.queue().post([this, alive = std::weak_ptr<char>(alive_)] {
+    if (alive.lock()) finishLoad();
+  });
+}
+
+void SimulatedAdNetwork::finishLoad() {
+  bool up = !reachable_ || reachable_();
+  if (up)
+    video_.raise(defaultNotice(AdEventKind::Loaded));
+  else
+    video_.raise({AdEventKind::FailedToLoad, "simulated network: not reachable", {}});
+}
+
+}  // namespace eng

@@ -1,0 +1,104 @@
+#include "game/manager/grid_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using game::gridPosition;
+using game::gridScale;
+using game::gridStep;
+
+TEST(GridLayout, StepTruncatesBeforeConverting) {
+  auto s = gridStep(1919, 1079);
+  EXPECT_EQ(s.sx, 95.0f);
+  EXPECT_EQ(s.sy, 53.0f);
+}
+
+TEST(GridLayout, ScaleAcrossScreens) {
+  struct Case {
+    int w, h;
+    float sx, sy, scaleX, scaleY;
+  };
+  const Case cases[] = {
+      {1920, 1080, 96, 54, 1.1f, 1.1f},    // 1.248 and 1.242 are past the cut-off
+      {1280, 720, 64, 36, 1.0f, 1.0f},     // 0.832 and 0.828 are raised to 1
+      {1600, 900, 80, 45, 1.04f, 1.035f},
+      {1539, 720, 76, 36, 1.0f, 1.0f},
+      {1540, 720, 77, 36, 1.001f, 1.0f},
+      {1839, 720, 91, 36, 1.183f, 1.0f},
+      {1840, 720, 92, 36, 1.196f, 1.0f},
+      {1859, 720, 92, 36, 1.196f, 1.0f},
+      {1860, 720, 93, 36, 1.1f, 1.0f},     // wider screen, smaller controls
+      {1280, 879, 64, 43, 1.0f, 1.0f},
+      {1280, 880, 64, 44, 1.0f, 1.012f},
+      {1280, 1059, 64, 52, 1.0f, 1.196f},
+      {1280, 1060, 64, 53, 1.0f, 1.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    auto step = gridStep(c.w, c.h);
+    EXPECT_EQ(step.sx, c.sx);
+    EXPECT_EQ(step.sy, c.sy);
+    auto [x, y] = gridScale(step);
+    EXPECT_FLOAT_EQ(x, c.scaleX);
+    EXPECT_FLOAT_EQ(y, c.scaleY);
+  }
+}
+
+TEST(GridLayout, PositionsOfTableRows) {
+  struct Case {
+    int w, h;
+    const char* name;
+    float x, y;
+  };
+  const Case cases[] = {
+      {1920, 1080, "Fixed Joystick", 288, 216},
+      {1920, 1080, "Attack", 1468.8f, 270},
+      {1920, 1080, "TalkBt", 1632, 118.8f},
+      {1920, 1080, "Slider2", 144, 837},
+      {1920, 1080, "ExitBt", 1795.2f, 988.2f},
+      {1920, 1080, "InfoBt", 1795.2f, 988.2f},
+      {1920, 1080, "Kekka", 960, 540},
+      {1280, 720, "LayUpBt", 1196.8f, 180},
+      {1280, 720, "privacy", 1062.4f, 522},
+      {1280, 720, "ninkitext", 384, 558},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = gridPosition(gridStep(c.w, c.h), c.name);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_FLOAT_EQ(p->x, c.x);
+    EXPECT_FLOAT_EQ(p->y, c.y);
+    EXPECT_EQ(p->z, 0.0f);
+  }
+}
+
+TEST(GridLayout, NamesMatchExactlyAndCaseSensitively) {
+  for (const char* name : {"attack", "Attack ", " Attack", "Attack1", "fixed joystick", "Fixed  Joystick",
+                           "playerchange up", "Slider3", "Slide", "a4", "A1", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(game::gridPoint(name).has_value());
+    EXPECT_FALSE(gridPosition(gridStep(1920, 1080), name).has_value());
+  }
+  // Names that are prefixes of each other still pick their own rows.
+  EXPECT_EQ(game::gridPoint("Slider"), std::pair(1.5f, 18.5f));
+  EXPECT_EQ(game::gridPoint("Slider1"), std::pair(1.5f, 17.0f));
+}
+
+TEST(GridLayout, TableHasTwentySevenDistinctNames) {
+  auto table = game::gridTable();
+  ASSERT_EQ(table.size(), 27u);
+  std::set<std::string_view> names;
+  for (const auto& e : table) {
+    names.insert(e.name);
+    EXPECT_EQ(game::gridPoint(e.name), std::pair(e.a, e.b)) << e.name;
+  }
+  EXPECT_EQ(names.size(), 27u);
+  EXPECT_EQ(table.front().name, "Fixed Joystick");
+  EXPECT_EQ(table.back().name, "ninkitext");
+}
+
+}  // namespace
