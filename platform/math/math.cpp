@@ -97,8 +97,10 @@ Quaternion Quaternion::lookRotation(Vector3 forward, Vector3 up) {
 }
 
 float angle(Quaternion a, Quaternion b) {
-  float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-  return 2.0f * std::acos(std::min(d, 1.0f)) * kRad2Deg;
+  // atan2 of the difference keeps precision near zero, where acos of a dot product loses it.
+  Quaternion d = a.normalized().inverse() * b.normalized();
+  float v = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  return 2.0f * std::atan2(v, std::fabs(d.w)) * kRad2Deg;
 }
 
 }  // namespace eng

@@ -4,12 +4,14 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "platform/ads/ads.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/registry.h"
+#include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
 namespace eng {
@@ -28,6 +30,9 @@ World::World(WorldOptions options)
   audio_ = std::make_unique<Audio>(options_.headless);
   ui_ = std::make_unique<Ui>(*this);
   input_ = std::make_unique<Input>(options_.screenWidth, options_.screenHeight);
+  ads_ = std::make_unique<Ads>(options_.headless, [this] {
+    return system_ && system_->reachability() != Reachability::NotReachable;
+  });
   objects_.reserve(1024);
   components_.reserve(4096);
 }
@@ -40,6 +45,7 @@ World::~World() {
   for (Component* c : components_) c->onDestroy();
   components_.clear();
   objects_.clear();
+  ads_.reset();  // joins the network's worker before the rest goes
 }
 
 Store& World::store() {
@@ -171,6 +177,7 @@ void World::frame(float dt) {
 
   // 1. input and queued UI events
   input_->beginFrame();
+  ads_->queue.drain();
   ui_->deliverQueued();
   // 2. start
   runStarts();

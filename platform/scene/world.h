@@ -23,6 +23,7 @@ class Audio;
 class Ui;
 class Input;
 class Store;
+class Ads;
 class System;
 class Registry;
 struct MethodInfo;
@@ -106,6 +107,7 @@ class World {
   Input& input() { return *input_; }
   Store& store();
   System& system();
+  Ads& ads() { return *ads_; }
   void setStore(std::shared_ptr<Store> store) { store_ = std::move(store); }
   void setSystem(std::shared_ptr<System> system) { system_ = std::move(system); }
 
@@ -162,6 +164,7 @@ class World {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Ui> ui_;
   std::unique_ptr<Input> input_;
+  std::unique_ptr<Ads> ads_;
   std::shared_ptr<Store> store_;
   std::shared_ptr<System> system_;
 };
