@@ -1,1 +1,0 @@
-namespace driver { void placeholder(); void placeholder() {} }

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+
+namespace {
+
+std::vector<std::string>* gLog = nullptr;
+void logStep(const std::string& s) {
+  if (gLog) gLog->push_back(s);
+}
+
+// Logs each step with its object's name.
+class StepLogger : public eng::Component {
+ public:
+  int hits = 0;
+  float speed = 0;
+  eng::Ref<eng::GameObject> other;
+  eng::Prefab spawn;
+
+  void awake() override { logStep("awake " + gameObject().name); }
+  void start() override { logStep("start " + gameObject().name); }
+  void update() override { logStep("update " + gameObject().name); }
+  void lateUpdate() override { logStep("late " + gameObject().name); }
+  void onDestroy() override { logStep("destroy " + gameObject().name); }
+  void hit() {
+    ++hits;
+    logStep("hit " + gameObject().name);
+  }
+  void later() { logStep("later " + gameObject().name); }
+  void add(int n) { hits += n; }
+
+  eng::Routine ticker() {
+    logStep("tick0 " + gameObject().name);
+    co_await eng::WaitSeconds{0.05f};
+    logStep("tick1 " + gameObject().name);
+    co_await eng::WaitSeconds{0.05f};
+    logStep("tick2 " + gameObject().name);
+  }
+};
+
+void registerTestTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    eng::Registry::instance()
+        .define<StepLogger>("StepLogger")
+        .field("speed", &StepLogger::speed)
+        .field("other", &StepLogger::other)
+        .field("spawn", &StepLogger::spawn)
+        .state("hits", &StepLogger::hits)
+        .method("hit", &StepLogger::hit)
+        .method("later", &StepLogger::later)
+        .method("add", &StepLogger::add);
+  });
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestTypes();
+    gLog = &log;
+  }
+  void TearDown() override { gLog = nullptr; }
+
+  void load(const std::string& json) {
+    file = eng::SceneFile::parse(json, "test.json");
+    world.setSceneBuilder([f = file](eng::World& w) { f->build(w); });
+    world.buildScene();
+    world.runStarts();
+  }
+  StepLogger& logger(const char* name) { return *world.findPath(name)->getComponent<StepLogger>(); }
+  bool logged(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
+
+  std::vector<std::string> log;
+  std::shared_ptr<const eng::SceneFile> file;
+  eng::World world;
+};
+
+const char* kTwo = R"({"objects": [
+  {"name": "a", "components": [{"type": "StepLogger", "other": "b"}]},
+  {"name": "b", "components": [{"type": "StepLogger", "speed": 2.5}]}
+], "prefabs": [
+  {"name": "copy", "components": [{"type": "StepLogger", "other": "a"}],
+   "children": [{"name": "part", "components": [{"type": "StepLogger", "other": "copy/part"}]}]}
+]})";
+
+TEST_F(WorldTest, LoadAwakesAllAfterFieldsThenStartsBeforeFirstFrame) {
+  load(kTwo);
+  EXPECT_EQ(log, (std::vector<std::string>{"awake a", "awake b", "start a", "start b"}));
+  EXPECT_EQ(logger("a").other.get(), world.findPath("b"));
+  EXPECT_FLOAT_EQ(logger("b").speed, 2.5f);
+}
+
+TEST_F(WorldTest, FrameRunsUpdatesThenDelayedCallsThenLateUpdates) {
+  load(kTwo);
+  log.clear();
+  world.invoke(logger("b"), "later", 0);
+  world.frame(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"update a", "update b", "later b", "late a", "late b"}));
+}
+
+TEST_F(WorldTest, StartRunsAtFirstShownFrameOnly) {
+  load(R"({"objects": [{"name": "h", "active": false, "components": [{"type": "StepLogger"}]}]})");
+  world.frame(1 / 60.f);
+  EXPECT_FALSE(logged("start h"));
+  EXPECT_FALSE(logged("update h"));
+  world.findPath("h")->setActive(true);
+  log.clear();
+  world.frame(1 / 60.f);
+  world.findPath("h")->setActive(false);
+  world.frame(1 / 60.f);
+  world.findPath("h")->setActive(true);
+  world.frame(1 / 60.f);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "start h"), 1);
+  EXPECT_EQ(log.front(), "start h");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "update h"), 2);
+}
+
+TEST_F(WorldTest, DestroyTakesEffectAtEndOfFrameAndEmptiesHandles) {
+  load(kTwo);
+  eng::Ref<eng::GameObject> b(world.findPath("b"));
+  eng::Ref<StepLogger> bl(&logger("b"));
+  world.destroy(*b);
+  EXPECT_TRUE(b) << "still there until the end of the frame";
+  EXPECT_EQ(world.find("b"), nullptr) << "but no longer found";
+  log.clear();
+  world.frame(1 / 60.f);
+  EXPECT_FALSE(logged("update b")) << "no steps after the call";
+  EXPECT_TRUE(logged("destroy b"));
+  EXPECT_FALSE(b);
+  EXPECT_FALSE(bl);
+  EXPECT_FALSE(logger("a").other);
+}
+
+TEST_F(WorldTest, DelayedDestroyWaitsItsSeconds) {
+  load(kTwo);
+  eng::Ref<eng::GameObject> b(world.findPath("b"));
+  world.destroy(*b, 0.1f);
+  for (int i = 0; i < 5; ++i) world.frame(0.015f);
+  EXPECT_TRUE(b);
+  for (int i = 0; i < 3; ++i) world.frame(0.015f);
+  EXPECT_FALSE(b);
+}
+
+TEST_F(WorldTest, SeveralPendingCallsOfOneNameAllRunAndDieWithTheirComponent) {
+  load(kTwo);
+  StepLogger& a = logger("a");
+  world.invoke(a, "hit", 0.05f);
+  world.invoke(a, "hit", 0.05f);
+  world.invoke(a, "hit", 0.1f);
+  world.invoke(logger("b"), "hit", 0.05f);
+  EXPECT_EQ(world.pendingInvokes(a, "hit"), 3);
+  world.destroy(*world.findPath("b"));
+  for (int i = 0; i < 10; ++i) world.frame(0.02f);
+  EXPECT_EQ(a.hits, 3);
+  EXPECT_FALSE(logged("hit b"));
+  EXPECT_THROW(world.invoke(a, "nosuch", 1), std::logic_error);
+}
+
+TEST_F(WorldTest, RoutinesWaitTheirSecondsAndStopWithTheirComponent) {
+  load(kTwo);
+  world.startRoutine(logger("a"), logger("a").ticker());
+  world.startRoutine(logger("b"), logger("b").ticker());
+  EXPECT_TRUE(logged("tick0 a")) << "runs at once up to its first wait";
+  world.frame(0.03f);
+  EXPECT_FALSE(logged("tick1 a"));
+  world.frame(0.03f);
+  EXPECT_TRUE(logged("tick1 a"));
+  EXPECT_TRUE(logged("tick1 b"));
+  world.destroy(*world.findPath("b"));
+  for (int i = 0; i < 5; ++i) world.frame(0.03f);
+  EXPECT_TRUE(logged("tick2 a"));
+  EXPECT_FALSE(logged("tick2 b"));
+}
+
+TEST_F(WorldTest, PrefabCopiesAwakeAtOnceAndResolveTheirOwnParts) {
+  load(kTwo);
+  log.clear();
+  eng::GameObject& c = world.instantiate(file->prefab("copy"), {1, 2, 3}, eng::Quaternion::identity());
+  EXPECT_EQ(log, (std::vector<std::string>{"awake copy", "awake part"}));
+  EXPECT_EQ(c.transform().position(), eng::Vector3(1, 2, 3));
+  StepLogger& part = *world.findPath("copy/part")->getComponent<StepLogger>();
+  EXPECT_EQ(part.other.get(), &part.gameObject()) << "own parts first";
+  EXPECT_EQ(c.getComponent<StepLogger>()->other.get(), world.findPath("a"));
+  world.frame(1 / 60.f);
+  EXPECT_TRUE(logged("start copy"));
+}
+
+TEST_F(WorldTest, SceneLoadAtEndOfFrameKeepsKeptObjectsAndRebuildsTheRest) {
+  load(R"({"objects": [
+    {"name": "kept", "keep": true, "components": [{"type": "StepLogger"}]},
+    {"name": "plain", "components": [{"type": "StepLogger"}]}]})");
+  eng::Ref<eng::GameObject> kept(world.findPath("kept"));
+  eng::Ref<eng::GameObject> plain(world.findPath("plain"));
+  logger("plain").hits = 7;
+  world.loadScene(0);
+  EXPECT_TRUE(plain) << "not before the end of the frame";
+  world.frame(1 / 60.f);
+  EXPECT_FALSE(plain);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(logger("plain").hits, 0) << "rebuilt afresh";
+  // The file brings its own copy of the kept object; the game decides which survives.
+  std::vector<std::string> names;
+  for (const auto& o : world.objects()) names.push_back(o->name);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "kept"), 2);
+  EXPECT_EQ(world.objects().front()->name, "kept");
+  EXPECT_EQ(world.objects().front().get(), kept.get());
+}
+
+TEST_F(WorldTest, FindSkipsHiddenButPathsReachThem) {
+  load(R"({"objects": [
+    {"name": "ui", "children": [{"name": "label", "active": false}]},
+    {"name": "label"}]})");
+  EXPECT_EQ(world.find("label"), world.objects()[2].get());
+  EXPECT_EQ(world.findPath("label"), world.objects()[1].get());
+  EXPECT_EQ(world.findPath("ui/label"), world.objects()[1].get());
+  EXPECT_EQ(world.findPath("x/label"), nullptr);
+}
+
+TEST_F(WorldTest, ForcedDrawsComeFirstClampedIntoRange) {
+  world.random().force({3, 10, -4});
+  EXPECT_EQ(world.random().range(0, 5), 3);
+  EXPECT_EQ(world.random().range(0, 5), 4);
+  EXPECT_EQ(world.random().range(0, 5), 0);
+  for (int i = 0; i < 100; ++i) {
+    int v = world.random().range(2, 4);
+    EXPECT_TRUE(v == 2 || v == 3);
+  }
+  EXPECT_EQ(world.random().range(5, 5), 5);
+}
+
+TEST_F(WorldTest, ReparentingKeepsWorldPoseUnlessAsked) {
+  eng::GameObject& p = world.createObject("p");
+  eng::GameObject& c = world.createObject("c");
+  p.transform().setPosition({10, 0, 0});
+  p.transform().setRotation(eng::Quaternion::euler(0, 90, 0));
+  c.transform().setPosition({1, 2, 3});
+  c.transform().setParent(&p.transform());
+  eng::Vector3 w = c.transform().position();
+  EXPECT_NEAR(w.x, 1, 1e-4);
+  EXPECT_NEAR(w.y, 2, 1e-4);
+  EXPECT_NEAR(w.z, 3, 1e-4);
+  c.transform().setParent(nullptr);
+  c.transform().setParent(&p.transform(), false);
+  EXPECT_NEAR(c.transform().position().x, 10 + 3, 1e-4) << "local (1,2,3) turned 90 degrees about Y";
+  EXPECT_NEAR(c.transform().position().z, -1, 1e-4);
+}
+
+TEST_F(WorldTest, RotateAroundAndLookAt) {
+  eng::GameObject& o = world.createObject("o");
+  o.transform().setPosition({0, 0, -5});
+  o.transform().rotateAround({0, 0, 0}, eng::Vector3::up(), 90);
+  EXPECT_NEAR(o.transform().position().x, -5, 1e-4);
+  EXPECT_NEAR(o.transform().position().z, 0, 1e-4);
+  EXPECT_NEAR(o.transform().eulerAngles().y, 90, 1e-3);
+  o.transform().lookAt({0, 0, 0});
+  EXPECT_NEAR(o.transform().forward().x, 1, 1e-4);
+  EXPECT_NEAR(o.transform().up().y, 1, 1e-4);
+}
+
+struct LoadErrorCase {
+  const char* json;
+  const char* mustName;
+};
+
+TEST_F(WorldTest, LoaderErrorsNameTheObjectAndField) {
+  const LoadErrorCase cases[] = {
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "speed": "fast"}]}]})", "\"a\""},
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "speed": "fast"}]}]})", "\"speed\""},
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "other": "ghost"}]}]})", "ghost"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "hits": 3}]}]})", "\"hits\""},
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "colour": 3}]}]})", "\"colour\""},
+      {R"({"objects": [{"name": "a", "children": [{"name": "b", "components": [{"type": "Nope"}]}]}]})", "a/b"},
+      {R"({"objects": [{"name": "a", "layer": "nowhere"}]})", "\"layer\""},
+      {R"({"objects": [{"name": "a", "positon": [0, 0, 0]}]})", "\"positon\""},
+      {R"({"objects": [{"name": "a", "position": [0, 0]}]})", "\"position\""},
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "spawn": "none"}]}]})", "\"spawn\""},
+      {R"({"objects": [{"name": "a"}],)", "test.json"},
+      {R"({"objs": []})", "\"objs\""},
+  };
+  for (const LoadErrorCase& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      eng::World w;
+      eng::SceneFile::parse(c.json, "test.json")->build(w);
+      ADD_FAILURE() << "loaded without error";
+    } catch (const eng::SceneLoadError& e) {
+      std::string msg = e.what();
+      EXPECT_NE(msg.find("test.json"), std::string::npos) << msg;
+      EXPECT_NE(msg.find(c.mustName), std::string::npos) << msg;
+    }
+  }
+}
+
+TEST_F(WorldTest, FieldsReadAndWriteThroughTheRegistry) {
+  load(kTwo);
+  const eng::TypeInfo* t = world.registry().find("StepLogger");
+  ASSERT_NE(t, nullptr);
+  StepLogger& a = logger("a");
+  EXPECT_EQ(t->field("other")->get(a), "b");
+  struct NoResolve : eng::Resolver {
+    eng::GameObject* object(std::string_view) const override { return nullptr; }
+    eng::Prefab prefab(std::string_view) const override { return {}; }
+  } none;
+  t->field("hits")->set(a, 4, none);
+  EXPECT_EQ(a.hits, 4);
+  double args[] = {3};
+  t->method("add")->call(a, args);
+  EXPECT_EQ(a.hits, 7);
+}
+
+}  // namespace
