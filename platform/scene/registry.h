@@ -159,7 +159,7 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 
 namespace detail {
 template <class T, class... A, std::size_t... I>
-void callWith(T& obj, void (T::*fn)(A...), std::span<const double> args, std::index_sequence<I...>) {
+void callWith(T& obj, void (T::*fn)(A...), [[maybe_unused]] std::span<const double> args, std::index_sequence<I...>) {
   (obj.*fn)(static_cast<std::remove_cvref_t<A>>(args[I])...);
 }
 }  // namespace detail
