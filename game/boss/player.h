@@ -1,0 +1,175 @@
+// The boss whom the user steers through the office. One class, split by concern
+// over several files: walking and animation (player_controller.cpp), work and
+// berserk modes with carrying and throwing (player_modes.cpp), venting on the
+// day figures (player_scoring.cpp), questions and answers (player_questions.cpp)
+// and the end of the day (player_result.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/math/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/transform.h"
+
+namespace eng {
+class Animator;
+class Camera;
+class Collider;
+class Joystick;
+class Rigidbody;
+class Slider;
+template <class T>
+class TypeBuilder;
+}  // namespace eng
+
+namespace game {
+
+class camera;
+class enemy;
+
+class player : public eng::Component {
+ public:
+  // A ray as the scene model declares it; the boss never casts it.
+  struct Ray {
+    eng::Vector3 origin;
+    eng::Vector3 direction;
+  };
+
+  static void describe(eng::TypeBuilder<player>& t);
+
+  // --- fields, in the order of the data model ---
+  bool SitMode = false;  // seated on a question seat
+  bool HakMode = false;  // berserk mode (false: work mode); the scene may start it either way
+  bool MawarigaUnazukuSwith = false;  // nod switch: the staff nod while it is set
+
+ private:
+  eng::Ref<eng::Collider> col;
+
+ public:
+  eng::Ref<eng::Collider> oidecol;  // call-over volume (layer 18)
+  eng::Ref<eng::GameObject> wep, wep1, wep2, wep3;  // axe models held in the hand
+  eng::Ref<eng::GameObject> neck;
+  eng::Ref<eng::GameObject> blazer, swim, bul, leo, bat, sch, hada, cas;
+
+ private:
+  eng::Ref<eng::GameObject> GetItem;  // the item candidate, or the carried item
+  eng::Ref<eng::GameObject> GetItemThrowObj;  // the item thrown last
+
+ public:
+  eng::Ref<eng::GameObject> Tcasu1, Tcasu2, Thada, Tble;
+
+ private:
+  bool gameover = false;
+  int wepo = 0;  // hand: 0 nothing, 1 a carried item, 2 an axe
+  eng::Vector3 target;
+  eng::Vector3 cameraForward;
+  eng::Vector3 moveForward;
+  Ray ra;
+  eng::Ref<eng::Camera> cam;
+  eng::Ref<eng::Transform> tr;
+
+ public:
+  eng::Ref<eng::Animator> manim;  // the body's controller
+  eng::Ref<eng::Animator> anim;   // the current outfit's controller
+  eng::Ref<eng::Animator> bleani, swiani, bulani, leoani, schani, batani, hadakaanim, casuanim, Tbleanim,
+      Tcasu1anim, Tcasu2anim, Thadaanim;
+  eng::Ref<eng::Joystick> joystick;
+
+ private:
+  eng::Ref<eng::Rigidbody> rb;
+  float sittime = 0;    // busy timer, seconds
+  float deltatime = 0;  // the frame time read once at start-up: the busy timer's step
+
+ public:
+  eng::Ref<eng::GameObject> situgi;  // the question label
+  eng::Ref<eng::GameObject> an1, an2, an3;  // the answer buttons
+
+ private:
+  eng::Ref<eng::GameObject> ADS;
+
+ public:
+  eng::Ref<eng::GameObject> mychar, roomchar;
+  eng::Ref<eng::GameObject> AtBt, TalkBt, HakBt, ItemBt;
+
+ private:
+  // Effects of the three answers on sales (a), trust (b) and stress (c).
+  int a1 = 0, a2 = 0, a3 = 0, b1 = 0, b2 = 0, b3 = 0, c1 = 0, c2 = 0, c3 = 0;
+
+ public:
+  // The day figures: sales, trust and stress (higher is worse); never below 0 after sli().
+  std::int32_t PoiSei = 0, PoiKib = 0, PoiYum = 0;
+
+ private:
+  int situmonkaisuu = 0;  // category of the current question
+  int AddGold = 0;
+
+ public:
+  eng::Ref<eng::Slider> sei, kib, yum;  // day-figure sliders, each with a label child
+  float speed = 3.0f;                   // world units per second per unit of stick deflection
+  float DeathTime = 5.0f;               // seconds a struck walker's ragdoll remains
+  eng::Ref<eng::Transform> Hand;        // where carried items hang
+  eng::Ref<eng::Slider> walksli, deathsli;
+  eng::Ref<enemy> ene, ene2;
+
+ private:
+  eng::Ref<camera> ca;  // the game manager; set by the scene
+  bool ItemGet = false;  // an item is carried
+
+ public:
+  // --- engine steps ---
+  void start() override;
+  void update() override;
+  void onCollisionEnter(const eng::Collision& c) override;
+  void onCollisionExit(const eng::Collision& c) override;
+  void onTriggerExit(eng::Collider& other) override;
+
+  // --- controller ---
+  void refresh();
+  void sli();
+  void WalkSpeed();
+  void DeathTimee();
+  void restart();
+
+  // --- modes, carrying and throwing ---
+  void HakyoBtPush();
+  void kick();
+  void LayUp();
+  void OideKaijyo();
+  void nageru();
+  void reitemlayer();
+
+  // --- venting ---
+  void HakyoAttack(int a, int b);
+
+  // --- questions and answers ---
+  void mondaii(int aa);
+  void A1();
+  void A2();
+  void A3();
+  void f();
+
+  // --- end of the day ---
+  void kekka();
+
+ private:
+  void situmonFormat();
+
+  // One answer; A1..A3 differ only in which effect triple they use.
+  void answer(int& ak, int& bk, int& ck);
+  // Sets a flag on both controllers, `anim` first.
+  void setFlag(std::string_view name, bool value);
+  // refresh(), then the flag on both controllers, cleared again a second later.
+  void raiseFlag(std::string_view name);
+  // "攻撃" in berserk mode, "おーい" in work mode.
+  void actionLabel();
+  // Drops whatever the hand holds: detached, falling, solid, axe models hidden.
+  void releaseItem();
+};
+
+// True for the four axe names "axe", "axe1", "axe2", "axe3".
+bool isAxeName(std::string_view name);
+
+}  // namespace game
