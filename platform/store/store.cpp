@@ -1,0 +1,424 @@
+#include "platform/store/store.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFileName = "settings.db";
+// Marks the file as ours in the SQLite header ("OBST").
+constexpr int kApplicationId = 0x4F425354;
+constexpr int kSchemaVersion = 1;
+// Compared with the text SQLite keeps in sqlite_schema, so it must stay byte for byte.
+constexpr const char* kCreateTable =
+    "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL "
+    "CHECK(typeof(value) IN ('integer', 'real'))) STRICT, WITHOUT ROWID";
+// Another instance of the game may hold the write lock for a moment.
+constexpr int kBusyTimeoutMs = 5000;
+
+void report(const std::string& what) { std::cerr << "office-boss: settings store: " << what << '\n'; }
+
+std::string quoted(const fs::path& p) { return '"' + p.string() + '"'; }
+
+// Why a file could not be opened as our store. `broken` means the file itself
+// is at fault and is moved aside; otherwise it is left alone (locked, disk full...).
+struct OpenFailure {
+  bool broken;
+  std::string why;
+};
+
+bool fileAtFault(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+      return false;
+    default:
+      return true;
+  }
+}
+
+struct Stmt {
+  sqlite3_stmt* s = nullptr;
+  Stmt() = default;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt() { sqlite3_finalize(s); }
+};
+
+// Leaves a cached statement ready for the next use, whatever happened.
+struct ResetOnExit {
+  sqlite3_stmt* s;
+  ~ResetOnExit() {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+};
+
+void bindKey(sqlite3_stmt* s, std::string_view key) {
+  // An empty view may carry a null pointer, which SQLite would bind as NULL.
+  sqlite3_bind_text(s, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+struct Store::Impl {
+  sqlite3* db = nullptr;
+  fs::path file;
+  // Prepared once; every use resets them.
+  sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* list = nullptr;
+
+  ~Impl() { close(); }
+
+  void close() {
+    for (sqlite3_stmt** st : {&select, &upsert, &list}) {
+      sqlite3_finalize(*st);
+      *st = nullptr;
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  std::string error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+  OpenFailure failure(int rc) const { return {fileAtFault(rc), error()}; }
+
+  // Runs SQL that returns no rows the caller needs.
+  int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+  // Single-value query; nullopt on error.
+  std::optional<sqlite3_int64> queryInt(const char* sql, int* rcOut) {
+    Stmt st;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st.s);
+    *rcOut = rc;
+    if (rc != SQLITE_ROW) return std::nullopt;
+    *rcOut = SQLITE_OK;
+    return sqlite3_column_int64(st.s, 0);
+  }
+
+  // Opens `name` (a path or ":memory:") and makes sure it holds our schema,
+  // creating it in an empty database.
+  std::optional<OpenFailure> open(const std::string& name) {
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return failure(rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+    {
+      Stmt st;
+      rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st.s, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(st.s);
+      if (rc != SQLITE_ROW) return failure(rc);
+      const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0));
+      if (!verdict || std::string_view(verdict) != "ok")
+        return OpenFailure{true, std::string("integrity check failed: ") + (verdict ? verdict : "no verdict")};
+    }
+
+    if (auto f = checkSchema()) return f;
+
+    // WAL with FULL sync: a commit is on disk when sqlite3_step returns, and a
+    // crash mid-write leaves the previous value. Memory databases report "memory".
+    if ((rc = exec("PRAGMA journal_mode=WAL")) != SQLITE_OK) return failure(rc);
+    if ((rc = exec("PRAGMA synchronous=FULL")) != SQLITE_OK) return failure(rc);
+
+    const unsigned persistent = SQLITE_PREPARE_PERSISTENT;
+    if ((rc = sqlite3_prepare_v3(db, "SELECT value FROM settings WHERE key = ?1", -1, persistent, &select,
+                                 nullptr)) != SQLITE_OK ||
+        (rc = sqlite3_prepare_v3(db,
+                                 "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                 -1, persistent, &upsert, nullptr)) != SQLITE_OK ||
+        (rc = sqlite3_prepare_v3(db, "SELECT key, value FROM settings ORDER BY key", -1, persistent, &list,
+                                 nullptr)) != SQLITE_OK)
+      return failure(rc);
+    return std::nullopt;
+  }
+
+  std::optional<OpenFailure> checkSchema() {
+    int rc = SQLITE_OK;
+    auto appId = queryInt("PRAGMA application_id", &rc);
+    auto version = appId ? queryInt("PRAGMA user_version", &rc) : std::nullopt;
+    auto objects = version ? queryInt("SELECT count(*) FROM sqlite_schema", &rc) : std::nullopt;
+    if (!objects) return failure(rc);
+
+    if (*objects == 0 && *appId == 0 && *version == 0) return create();
+    if (*appId != kApplicationId) return OpenFailure{true, "not a settings file of this game"};
+    if (*version != kSchemaVersion) return OpenFailure{true, "unknown schema version " + std::to_string(*version)};
+
+    Stmt st;
+    rc = sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", -1,
+                            &st.s, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st.s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(rc);
+    const char* sql = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)) : nullptr;
+    if (!sql || std::string_view(sql) != kCreateTable || *objects != 1)
+      return OpenFailure{true, "unexpected tables in the file"};
+    return std::nullopt;
+  }
+
+  std::optional<OpenFailure> create() {
+    // IMMEDIATE: another instance creating the same file at the same moment
+    // waits for us, then sees the finished schema when it checks.
+    int rc = exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return failure(rc);
+    int countRc = SQLITE_OK;
+    auto objects = queryInt("SELECT count(*) FROM sqlite_schema", &countRc);
+    if (!objects) {
+      exec("ROLLBACK");
+      return failure(countRc);
+    }
+    if (*objects == 0) {
+      const std::string sql = std::string(kCreateTable) + ";PRAGMA application_id=" + std::to_string(kApplicationId) +
+                              ";PRAGMA user_version=" + std::to_string(kSchemaVersion);
+      if ((rc = exec(sql.c_str())) != SQLITE_OK) {
+        OpenFailure f = failure(rc);
+        exec("ROLLBACK");
+        return f;
+      }
+    }
+    if ((rc = exec("COMMIT")) != SQLITE_OK) {
+      OpenFailure f = failure(rc);
+      exec("ROLLBACK");
+      return f;
+    }
+    return *objects == 0 ? std::nullopt : checkSchema();
+  }
+
+  void openMemory() {
+    close();
+    file.clear();
+    if (auto f = open(":memory:")) report("cannot create even an in-memory store: " + f->why);
+  }
+
+  void openDir(const fs::path& dir) {
+    const fs::path path = dir / kFileName;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+      report("cannot create the directory " + quoted(dir) + ": " + ec.message() +
+             "; settings will not be kept after this run");
+      openMemory();
+      return;
+    }
+
+    auto f = open(path.string());
+    if (!f) {
+      file = path;
+      return;
+    }
+    // Closing would checkpoint a write-ahead log into the file; leave both as found.
+    if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    if (!f->broken) {
+      report("cannot open " + quoted(path) + " (" + f->why +
+             "); the file is left as it is and settings will not be kept after this run");
+      openMemory();
+      return;
+    }
+
+    std::string movedTo;
+    if (fs::exists(fs::symlink_status(path, ec))) {
+      auto aside = moveAside(path);
+      if (!aside) {
+        report(quoted(path) + " is not a usable settings store (" + f->why +
+               ") and could not be moved aside; settings will not be kept after this run");
+        openMemory();
+        return;
+      }
+      movedTo = "; moved it to " + quoted(*aside);
+    }
+    report(quoted(path) + " is not a usable settings store (" + f->why + ")" + movedTo + "; starting with defaults");
+
+    if (auto again = open(path.string())) {
+      close();
+      report("cannot create " + quoted(path) + " (" + again->why + "); settings will not be kept after this run");
+      openMemory();
+      return;
+    }
+    file = path;
+  }
+
+  // Renames the file (and its journal files, which belong to it) to an unused
+  // name; never replaces an existing file. Returns the new name.
+  static std::optional<fs::path> moveAside(const fs::path& path) {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    const std::string base = path.string() + ".broken-" + stamp;
+
+    for (int n = 1; n < 1000; ++n) {
+      const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+      if (!renameNoReplace(path, target)) {
+        if (errno == EEXIST) continue;
+        return std::nullopt;
+      }
+      std::error_code ec;
+      for (const char* side : {"-wal", "-shm", "-journal"}) {
+        const fs::path from = path.string() + side;
+        if (fs::exists(fs::symlink_status(from, ec)) && !renameNoReplace(from, target + side))
+          report("could not move " + quoted(from) + " aside: " + std::strerror(errno));
+      }
+      return fs::path(target);
+    }
+    return std::nullopt;
+  }
+
+  static bool renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot refuse atomically; check first instead.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec))) {
+      errno = EEXIST;
+      return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  void readFailed(std::string_view key, int rc) const {
+    report("cannot read \"" + std::string(key) + "\" from " + where() + ": " + sqlite3_errstr(rc));
+  }
+
+  std::string where() const { return file.empty() ? std::string("memory") : quoted(file); }
+
+  // Looks a key up; calls `use` with the row's value while the statement holds it.
+  template <class F>
+  void find(std::string_view key, F&& use) const {
+    if (!select) return;
+    ResetOnExit guard{select};
+    bindKey(select, key);
+    int rc = sqlite3_step(select);
+    if (rc == SQLITE_ROW)
+      use(select);
+    else if (rc != SQLITE_DONE)
+      readFailed(key, rc);
+  }
+
+  template <class Bind>
+  void write(std::string_view key, Bind&& bindValue) {
+    if (!upsert) return;
+    ResetOnExit guard{upsert};
+    bindKey(upsert, key);
+    bindValue(upsert);
+    int rc = sqlite3_step(upsert);
+    if (rc != SQLITE_DONE)
+      report("cannot write \"" + std::string(key) + "\" to " + where() + ": " + sqlite3_errmsg(db));
+  }
+};
+
+fs::path Store::defaultDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  // Relative values are invalid by the base-directory convention and ignored.
+  if (xdg && *xdg == '/') return fs::path(xdg) / "office-boss";
+  const char* home = std::getenv("HOME");
+  fs::path base;
+  if (home && *home) {
+    base = home;
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) {
+    base = pw->pw_dir;
+  } else {
+    base = ".";
+  }
+  return base / ".local" / "share" / "office-boss";
+}
+
+Store::Store(const fs::path& dir) : impl_(std::make_unique<Impl>()) { impl_->openDir(dir); }
+
+Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Store Store::inMemory() {
+  auto impl = std::make_unique<Impl>();
+  impl->openMemory();
+  return Store(std::move(impl));
+}
+
+Store::~Store() = default;
+Store::Store(Store&&) noexcept = default;
+Store& Store::operator=(Store&&) noexcept = default;
+
+int Store::getInt(std::string_view key, int def) const {
+  int result = def;
+  impl_->find(key, [&](sqlite3_stmt* s) {
+    if (sqlite3_column_type(s, 0) != SQLITE_INTEGER) return;
+    sqlite3_int64 v = sqlite3_column_int64(s, 0);
+    // Ours are 32-bit; a wider number was not written by this game.
+    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) result = static_cast<int>(v);
+  });
+  return result;
+}
+
+float Store::getFloat(std::string_view key, float def) const {
+  float result = def;
+  impl_->find(key, [&](sqlite3_stmt* s) {
+    if (sqlite3_column_type(s, 0) == SQLITE_FLOAT) result = static_cast<float>(sqlite3_column_double(s, 0));
+  });
+  return result;
+}
+
+void Store::setInt(std::string_view key, int v) {
+  impl_->write(key, [v](sqlite3_stmt* s) { sqlite3_bind_int64(s, 2, v); });
+}
+
+void Store::setFloat(std::string_view key, float v) {
+  if (std::isnan(v)) {
+    // SQLite would turn NaN into NULL, which is no value at all.
+    report("cannot store NaN under \"" + std::string(key) + "\"; keeping the stored value");
+    return;
+  }
+  // float -> double is exact, so reading back as float gives the same bits.
+  impl_->write(key, [v](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, static_cast<double>(v)); });
+}
+
+std::vector<Store::Entry> Store::all() const {
+  std::vector<Entry> out;
+  sqlite3_stmt* s = impl_->list;
+  if (!s) return out;
+  ResetOnExit guard{s};
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    std::string key(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    switch (sqlite3_column_type(s, 1)) {
+      case SQLITE_INTEGER: {
+        sqlite3_int64 v = sqlite3_column_int64(s, 1);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+          out.push_back({std::move(key), static_cast<int>(v)});
+        break;
+      }
+      case SQLITE_FLOAT:
+        out.push_back({std::move(key), static_cast<float>(sqlite3_column_double(s, 1))});
+        break;
+      default:
+        break;
+    }
+  }
+  if (rc != SQLITE_DONE) impl_->readFailed("*", rc);
+  return out;
+}
+
+const fs::path& Store::file() const { return impl_->file; }
+
+}  // namespace eng
