@@ -2,6 +2,7 @@
 
 #include "platform/scene/engine_types.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 
 namespace eng {
 
@@ -10,6 +11,18 @@ Shape::Kind Shape::kind() const {
   if (shape == "capsule") return Kind::Capsule;
   if (shape == "cylinder") return Kind::Cylinder;
   return Kind::Box;
+}
+
+Camera* mainCamera(const World& world) {
+  Camera* first = nullptr;
+  for (const auto& obj : world.objects()) {
+    if (obj->destroying() || !obj->shown()) continue;
+    auto* cam = obj->getComponent<Camera>();
+    if (!cam || !cam->enabled()) continue;
+    if (obj->tag == "MainCamera") return cam;
+    if (!first) first = cam;
+  }
+  return first;
 }
 
 void registerVisualTypes(Registry& reg) {

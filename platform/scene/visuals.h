@@ -32,6 +32,10 @@ class Camera : public Component {
   Vector3 background = {0.55f, 0.7f, 0.85f};
 };
 
+// The camera the game sees through: on the shown object tagged "MainCamera",
+// otherwise the first shown camera; null when there is none.
+Camera* mainCamera(const World& world);
+
 class Light : public Component {
  public:
   Vector3 color = Vector3::one();
