@@ -1,0 +1,31 @@
+#include "game/boss/player_detail.h"
+
+#include "platform/ui/controls.h"
+
+namespace game::boss_detail {
+
+void show(const eng::Ref<eng::GameObject>& obj, bool shown) {
+  if (obj) obj->setActive(shown);
+}
+
+void setLabel(const eng::Ref<eng::GameObject>& obj, std::string_view text) {
+  if (!obj) return;
+  if (eng::Text* label = eng::labelOf(*obj)) label->text = text;
+}
+
+void setFigureLabel(const eng::Ref<eng::Slider>& slider, std::string_view text, eng::Color color) {
+  setFigureColor(slider, color);
+  setFigureText(slider, text);
+}
+
+void setFigureColor(const eng::Ref<eng::Slider>& slider, eng::Color color) {
+  if (!slider) return;
+  if (eng::Text* label = eng::labelOf(slider->gameObject())) label->color = color;
+}
+
+void setFigureText(const eng::Ref<eng::Slider>& slider, std::string_view text) {
+  if (!slider) return;
+  if (eng::Text* label = eng::labelOf(slider->gameObject())) label->text = text;
+}
+
+}  // namespace game::boss_detail

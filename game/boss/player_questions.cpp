@@ -1,0 +1,124 @@
+// Questions and answers: drawing a question from the bank, applying an answer
+// to the day figures and showing the change on the figure labels.
+#include <string>
+
+#include "game/boss/bank.h"
+#include "game/boss/player.h"
+#include "game/boss/player_detail.h"
+#include "platform/scene/world.h"
+
+namespace game {
+
+using namespace boss_detail;
+
+namespace {
+
+// What a stressed boss loses on every answer: 0 up to 20 stress, then one more
+// per band of 20.
+int stressPenalty(int stress) {
+  if (stress <= 20) return 0;
+  if (stress <= 40) return 1;
+  if (stress <= 60) return 2;
+  if (stress <= 80) return 3;
+  return 4;
+}
+
+// What a trusted boss gains on sales; the top band jumps to 4.
+int trustBonus(int trust) {
+  if (trust <= 20) return -1;
+  if (trust <= 40) return 0;
+  if (trust <= 60) return 1;
+  if (trust <= 80) return 2;
+  return 4;
+}
+
+// "+5" for a gain, "-5" for a loss (the number brings its own sign).
+std::string change(int delta) { return delta > 0 ? " +" + std::to_string(delta) : " " + std::to_string(delta); }
+
+}  // namespace
+
+void player::mondaii(int aa) {
+  sittime = 1.0f;
+  MawarigaUnazukuSwith = true;
+
+  eng::Random& random = world().random();
+  if (aa == 0) {
+    const int r = random.range(0, 10);
+    situmonkaisuu = r <= 3 ? 1 : (r >= 7 ? 0 : -1);
+  } else if (aa == 1) {
+    situmonkaisuu = random.range(2, 10);
+  }
+
+  show(situgi, true);
+  show(an1, true);
+  show(an2, true);
+  show(an3, true);
+
+  const BankEntry& e = selectEntry(situmonkaisuu, random.range(0, 11));
+  setLabel(situgi, e.question);
+  setLabel(an1, e.answers[0]);
+  setLabel(an2, e.answers[1]);
+  setLabel(an3, e.answers[2]);
+  a1 = e.sales[0];
+  a2 = e.sales[1];
+  a3 = e.sales[2];
+  b1 = e.trust[0];
+  b2 = e.trust[1];
+  b3 = e.trust[2];
+  c1 = e.stress[0];
+  c2 = e.stress[1];
+  c3 = e.stress[2];
+}
+
+void player::A1() { answer(a1, b1, c1); }
+void player::A2() { answer(a2, b2, c2); }
+void player::A3() { answer(a3, b3, c3); }
+
+void player::answer(int& ak, int& bk, int& ck) {
+  refresh();
+  setFlag("job", true);
+
+  const int penalty = stressPenalty(PoiYum);
+  const int bonus = trustBonus(PoiKib);
+  // The adjusted effects stay in the fields until the next question.
+  ak = ak + bonus - penalty;
+  bk = bk - penalty;
+  ck = ck + penalty;
+  PoiSei += ak;
+  PoiKib += bk;
+  PoiYum += ck;
+  sli();
+
+  // No question is showing: the figures move, the labels stay as they are.
+  if (sittime < 0.05f) return;
+
+  situmonFormat();
+  // Sales and trust are good when they rise, stress when it falls.
+  if (ak != 0) setFigureLabel(sei, figureText("売上高 ", PoiSei) + change(ak), ak > 0 ? kGreen : kRed);
+  if (bk != 0) setFigureLabel(kib, figureText("信頼度 ", PoiKib) + change(bk), bk > 0 ? kGreen : kRed);
+  if (ck != 0) setFigureLabel(yum, figureText("ストレス ", PoiYum) + change(ck), ck < 0 ? kGreen : kRed);
+  world().invoke(*this, "f", 2.0f);
+}
+
+void player::f() {
+  setFigureColor(sei, kWhite);
+  setFigureColor(kib, kWhite);
+  setFigureColor(yum, kWhite);
+  setFigureText(sei, figureText("売上高 ", PoiSei));
+  setFigureText(kib, figureText("信頼度 ", PoiKib));
+  setFigureText(yum, figureText("ストレス ", PoiYum));
+  // Still seated and not walked off: the next desk question.
+  if (sittime >= 0.05f && SitMode) {
+    mondaii(0);
+    refresh();
+  }
+}
+
+void player::situmonFormat() {
+  show(situgi, false);
+  show(an1, false);
+  show(an2, false);
+  show(an3, false);
+}
+
+}  // namespace game
