@@ -1,0 +1,611 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/office.json, the office scene, from the layout below.
+
+The scene is data the game code reaches by name, layer and reference; this
+script keeps its hundreds of objects readable. Run it after changing the
+layout: python3 tools/make_office.py
+"""
+import json
+import os
+
+FLOOR = -4.3  # top of the office floor
+
+LAYERS = {
+    0: "Default", 7: "proximity", 9: "staff", 10: "player", 11: "questionseat", 12: "strike",
+    15: "talkoff", 16: "chair", 17: "thrown", 18: "callover", 19: "restseat", 20: "field",
+    21: "decor", 22: "staffvolume", 23: "ui",
+}
+
+# Layer pairs that never meet.
+IGNORE = [
+    ["ui", n] for n in LAYERS.values() if n != "ui"
+] + [["ui", "ui"], ["decor", "decor"], ["proximity", "proximity"], ["strike", "strike"],
+     ["callover", "callover"], ["proximity", "strike"], ["proximity", "callover"], ["strike", "callover"],
+     ["proximity", "player"], ["strike", "player"], ["callover", "player"], ["staffvolume", "staffvolume"],
+     ["staffvolume", "staff"], ["staffvolume", "field"], ["staffvolume", "decor"], ["staff", "staff"]]
+
+
+# ---------------------------------------------------------------- building blocks
+
+def obj(name, pos=(0, 0, 0), rot=None, comps=None, children=None, layer=None, tag=None, active=None,
+        scale=None):
+    o = {"name": name, "position": [round(v, 4) for v in pos]}
+    if rot is not None:
+        o["rotation"] = list(rot)
+    if scale is not None:
+        o["scale"] = list(scale)
+    if layer is not None:
+        o["layer"] = layer
+    if tag is not None:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def shape(kind, size, color, center=(0, 0, 0)):
+    return {"type": "Shape", "shape": kind, "size": list(size), "center": list(center), "color": list(color)}
+
+
+def box_col(size, center=(0, 0, 0), trigger=False):
+    c = {"type": "BoxCollider", "size": list(size), "center": list(center)}
+    if trigger:
+        c["isTrigger"] = True
+    return c
+
+
+def sphere_col(radius, center=(0, 0, 0), trigger=False):
+    c = {"type": "SphereCollider", "radius": radius, "center": list(center)}
+    if trigger:
+        c["isTrigger"] = True
+    return c
+
+
+def capsule_col(radius, height, center=(0, 0, 0), trigger=False):
+    c = {"type": "CapsuleCollider", "radius": radius, "height": height, "center": list(center)}
+    if trigger:
+        c["isTrigger"] = True
+    return c
+
+
+def body(mass=1.0, kinematic=False, gravity=True, freeze=False):
+    b = {"type": "Rigidbody", "mass": mass, "isKinematic": kinematic, "useGravity": gravity}
+    if freeze:
+        b.update({"freezeRotationX": True, "freezeRotationY": True, "freezeRotationZ": True})
+    return b
+
+
+def solid_box(name, center, size, color, layer="field", rot=None):
+    """A static block standing in the office (walls, furniture)."""
+    return obj(name, center, rot=rot, layer=layer, comps=[shape("box", size, color), box_col(size)])
+
+
+def bind(target, comp, method, args=None):
+    b = {"target": target, "component": comp, "method": method}
+    if args is not None:
+        b["args"] = args
+    return b
+
+
+# ---------------------------------------------------------------- characters
+
+SKIN = (0.98, 0.82, 0.68)
+HAIR_DARK = (0.18, 0.12, 0.08)
+
+
+def figure(look, prefix=""):
+    """A jointed primitive rig: pelvis, torso, neck and head, arms, legs.
+
+    `look` gives the colours: top, bottom, shoes, skin, hair, and optional extras."""
+    top, bottom, shoes = look["top"], look["bottom"], look.get("shoes", (0.15, 0.15, 0.15))
+    skin, hair = look.get("skin", SKIN), look.get("hair", HAIR_DARK)
+    sleeve = look.get("sleeve", top)
+    leg_lower = look.get("legLower", bottom)
+
+    def arm(side, sx):
+        return obj("upperArm" + side, (sx * 0.25, 0.47, 0), comps=[shape("capsule", (0.11, 0.32, 0.11), sleeve, (0, -0.15, 0))],
+                   children=[obj("lowerArm" + side, (0, -0.31, 0), comps=[
+                       shape("capsule", (0.095, 0.3, 0.095), look.get("forearm", sleeve), (0, -0.13, 0)),
+                       shape("sphere", (0.09, 0.09, 0.09), skin, (0, -0.3, 0))])])
+
+    def leg(side, sx):
+        return obj("upperLeg" + side, (sx * 0.1, -0.02, 0), comps=[shape("capsule", (0.15, 0.46, 0.15), bottom, (0, -0.22, 0))],
+                   children=[obj("lowerLeg" + side, (0, -0.45, 0), comps=[
+                       shape("capsule", (0.12, 0.44, 0.12), leg_lower, (0, -0.2, 0)),
+                       shape("box", (0.12, 0.07, 0.24), shoes, (0, -0.43, 0.05))])])
+
+    head_parts = [shape("sphere", (0.25, 0.27, 0.25), skin, (0, 0.12, 0)),
+                  shape("sphere", (0.27, 0.16, 0.27), hair, (0, 0.21, -0.01)),
+                  shape("box", (0.035, 0.035, 0.02), (0.1, 0.08, 0.08), (-0.05, 0.13, 0.12)),
+                  shape("box", (0.035, 0.035, 0.02), (0.1, 0.08, 0.08), (0.05, 0.13, 0.12))]
+    if look.get("longHair"):
+        head_parts.append(shape("box", (0.27, 0.3, 0.1), hair, (0, 0.05, -0.11)))
+    if look.get("tie"):
+        tie = shape("box", (0.05, 0.28, 0.02), look["tie"], (0, 0.28, 0.115))
+    else:
+        tie = None
+    torso_parts = [shape("box", (0.4, 0.52, 0.22), top, (0, 0.26, 0))]
+    if tie:
+        torso_parts.append(tie)
+    if look.get("belly"):
+        torso_parts.append(shape("sphere", (0.36, 0.3, 0.26), top, (0, 0.12, 0.03)))
+    return obj(prefix + "pelvis", (0, 0.95, 0), comps=[shape("box", (0.36, 0.18, 0.2), bottom)], children=[
+        obj("torso", (0, 0.06, 0), comps=torso_parts, children=[
+            obj("neck", (0, 0.53, 0), comps=[shape("cylinder", (0.09, 0.06, 0.09), skin, (0, 0.02, 0))], children=[
+                obj("head", (0, 0.05, 0), comps=head_parts)]),
+            arm("L", -1), arm("R", 1)]),
+        leg("L", -1), leg("R", 1)])
+
+
+def outfit(name, look, ctrl, active, flags):
+    """One look of a character: its own rig with its own controller."""
+    return obj(name, active=active, comps=[
+        {"type": "Rig"},
+        {"type": "Animator", "controller": ctrl, "parameters": flags},
+    ], children=[figure(look)])
+
+
+BOSS_FLAGS = ["wait", "run", "sit", "at", "wepon", "oi", "job"]
+STAFF_FLAGS = ["sit", "wait", "walk", "unazu"]
+
+AXES = [  # name, blade colour, handle colour
+    ("axe", (0.55, 0.38, 0.2), (0.45, 0.3, 0.15)),
+    ("axe1", (0.85, 0.85, 0.9), (0.35, 0.2, 0.1)),
+    ("axe2", (0.6, 0.1, 0.1), (0.2, 0.2, 0.2)),
+    ("axe3", (0.9, 0.75, 0.1), (0.5, 0.05, 0.3)),
+]
+
+
+def axe_model(blade, handle):
+    return [shape("cylinder", (0.05, 0.8, 0.05), handle, (0, 0.0, 0)),
+            shape("box", (0.28, 0.22, 0.04), blade, (0.1, 0.33, 0))]
+
+
+def boss(name, looks, pos, rot, active):
+    """A boss character: body, volumes, hand, outfits and controllers."""
+    outfit_objs = [outfit(n, look, n + "Ctrl", a, BOSS_FLAGS) for n, look, a in looks]
+    hand = obj("Hand", (0.32, 1.0, 0.42), children=[
+        obj("wep" if i == 0 else "wep%d" % i, (0, 0.1, 0), rot=(0, 0, 0), comps=axe_model(b, h))
+        for i, (_, b, h) in enumerate(AXES)])
+    volumes = [
+        # Staff stop in front of the boss inside this.
+        obj("Proximity", (0, 0.9, 1.1), layer=7, comps=[sphere_col(0.85, trigger=True), body(1, kinematic=True, gravity=False)]),
+        # What a kick or a swing hits.
+        obj("Strike", (0, 0.9, 0.75), layer=12, active=True, comps=[box_col((0.7, 1.2, 0.6), trigger=True), body(1, kinematic=True, gravity=False)]),
+        # A call reaches the staff around the boss.
+        obj("CallOver", (0, 0.9, 0), layer=18, comps=[sphere_col(9.0, trigger=True), body(1, kinematic=True, gravity=False)]),
+    ]
+    return obj(name, pos, rot=rot, layer=10, tag="Player", active=active, comps=[
+        body(60, kinematic=True, freeze=True),
+        capsule_col(0.3, 1.75, (0, 0.875, 0)),
+        {"type": "Animator", "controller": name + "Body", "parameters": BOSS_FLAGS},
+    ], children=[obj("neckpoint", (0, 1.55, 0)), hand] + volumes + outfit_objs)
+
+
+TAICHI_LOOKS = [
+    ("Tble", {"top": (0.16, 0.2, 0.36), "bottom": (0.16, 0.2, 0.36), "tie": (0.75, 0.1, 0.1), "sleeve": (0.16, 0.2, 0.36), "belly": True}, True),
+    ("Tcasu1", {"top": (0.9, 0.9, 0.85), "bottom": (0.3, 0.35, 0.5)}, False),
+    ("Tcasu2", {"top": (0.95, 0.55, 0.2), "bottom": (0.35, 0.32, 0.28), "forearm": SKIN, "belly": True}, False),
+    ("Thada", {"top": SKIN, "bottom": (0.95, 0.95, 0.95), "legLower": SKIN, "sleeve": SKIN, "belly": True}, False),
+]
+HONOKA_LOOKS = [
+    ("blazer", {"top": (0.2, 0.22, 0.4), "bottom": (0.3, 0.3, 0.35), "tie": (0.8, 0.2, 0.3), "longHair": True, "hair": (0.35, 0.2, 0.1), "legLower": SKIN}, True),
+    ("sch", {"top": (0.95, 0.95, 0.95), "bottom": (0.15, 0.2, 0.45), "tie": (0.85, 0.1, 0.2), "longHair": True, "hair": (0.35, 0.2, 0.1), "legLower": SKIN}, False),
+    ("bul", {"top": (0.95, 0.95, 0.95), "bottom": (0.1, 0.15, 0.5), "longHair": True, "hair": (0.35, 0.2, 0.1), "legLower": SKIN, "forearm": SKIN}, False),
+    ("leo", {"top": (0.15, 0.15, 0.2), "bottom": (0.15, 0.15, 0.2), "longHair": True, "hair": (0.35, 0.2, 0.1), "legLower": SKIN, "sleeve": SKIN}, False),
+    ("bat", {"top": (0.95, 0.85, 0.9), "bottom": (0.95, 0.85, 0.9), "longHair": True, "hair": (0.35, 0.2, 0.1), "legLower": SKIN}, False),
+    ("swim", {"top": (0.1, 0.45, 0.8), "bottom": (0.1, 0.45, 0.8), "longHair": True, "hair": (0.35, 0.2, 0.1), "legLower": SKIN, "sleeve": SKIN}, False),
+    ("hada", {"top": (0.95, 0.7, 0.75), "bottom": (0.95, 0.7, 0.75), "longHair": True, "hair": (0.35, 0.2, 0.1), "legLower": SKIN, "sleeve": SKIN}, False),
+    ("cas", {"top": (0.95, 0.8, 0.3), "bottom": (0.4, 0.55, 0.75), "longHair": True, "hair": (0.35, 0.2, 0.1), "forearm": SKIN}, False),
+]
+SIBU_LOOK = [("suit", {"top": (0.25, 0.25, 0.25), "bottom": (0.25, 0.25, 0.25), "tie": (0.1, 0.3, 0.6), "hair": (0.6, 0.6, 0.6)}, True)]
+
+HONOKA_CTRL = {"blazer": "bleani", "sch": "schani", "bul": "bulani", "leo": "leoani", "bat": "batani",
+               "swim": "swiani", "hada": "hadakaanim", "cas": "casuanim"}
+TAICHI_CTRL = {"Tble": "Tbleanim", "Tcasu1": "Tcasu1anim", "Tcasu2": "Tcasu2anim", "Thada": "Thadaanim"}
+
+STAFF_LOOKS = [
+    {"top": (0.9, 0.9, 0.95), "bottom": (0.2, 0.2, 0.25), "tie": (0.2, 0.4, 0.7)},
+    {"top": (0.6, 0.75, 0.9), "bottom": (0.25, 0.25, 0.3), "longHair": True, "hair": (0.1, 0.05, 0.02)},
+    {"top": (0.85, 0.85, 0.8), "bottom": (0.35, 0.3, 0.25), "tie": (0.3, 0.6, 0.3)},
+    {"top": (0.9, 0.7, 0.75), "bottom": (0.2, 0.2, 0.3), "longHair": True, "hair": (0.45, 0.25, 0.1)},
+    {"top": (0.75, 0.85, 0.7), "bottom": (0.3, 0.3, 0.35), "hair": (0.05, 0.05, 0.05)},
+    {"top": (0.95, 0.95, 0.95), "bottom": (0.15, 0.15, 0.2), "tie": (0.6, 0.1, 0.4), "belly": True},
+    {"top": (0.7, 0.7, 0.9), "bottom": (0.2, 0.25, 0.2), "longHair": True, "hair": (0.25, 0.15, 0.05)},
+]
+WALKER_LOOKS = [
+    {"top": (0.3, 0.5, 0.3), "bottom": (0.25, 0.2, 0.15)},
+    {"top": (0.85, 0.4, 0.4), "bottom": (0.2, 0.2, 0.3), "longHair": True},
+    {"top": (0.4, 0.4, 0.5), "bottom": (0.4, 0.4, 0.5), "tie": (0.9, 0.8, 0.2)},
+    {"top": (0.95, 0.9, 0.6), "bottom": (0.3, 0.25, 0.4), "longHair": True, "hair": (0.6, 0.4, 0.2)},
+]
+
+
+def ragdoll(name, look):
+    """Seven bodies joined at the hips, shoulders and neck; they tumble and settle."""
+    top, bottom = look["top"], look["bottom"]
+    skin = look.get("skin", SKIN)
+    hair = look.get("hair", HAIR_DARK)
+
+    def part(n, pos, size, color, mass, kind="box", extra=None):
+        comps = [shape(kind, size, color), box_col(size), {"type": "Rigidbody", "mass": mass, "drag": 0.05, "angularDrag": 0.3}, {"type": "rig"}]
+        if extra:
+            comps += extra
+        return obj(n, pos, layer="decor", comps=comps)
+
+    def cone(connected, anchor, swing=45, twist=20):
+        return {"type": "ConeTwistJoint", "connectedBody": connected, "anchor": list(anchor),
+                "swingSpan1": swing, "swingSpan2": swing, "twistSpan": twist}
+
+    def hinge(connected, anchor, low=-5, high=120):
+        return {"type": "HingeJoint", "connectedBody": connected, "anchor": list(anchor), "axis": [1, 0, 0],
+                "lowerLimit": low, "upperLimit": high}
+    # Positions are relative to the ragdoll root (at the character's feet).
+    parts = [
+        part("pelvis", (0, 0.95, 0), (0.36, 0.2, 0.22), bottom, 12),
+        part("chest", (0, 1.3, 0), (0.4, 0.48, 0.24), top, 15, extra=[cone(name + "/pelvis", (0, -0.24, 0), 30, 15)]),
+        part("head", (0, 1.72, 0), (0.25, 0.27, 0.25), skin, 5, kind="sphere", extra=[cone(name + "/chest", (0, -0.15, 0), 35, 25)]),
+        part("armL", (-0.3, 1.25, 0), (0.11, 0.6, 0.11), top, 3, kind="capsule", extra=[cone(name + "/chest", (0, 0.28, 0), 70, 20)]),
+        part("armR", (0.3, 1.25, 0), (0.11, 0.6, 0.11), top, 3, kind="capsule", extra=[cone(name + "/chest", (0, 0.28, 0), 70, 20)]),
+        part("legL", (-0.1, 0.45, 0), (0.15, 0.85, 0.15), bottom, 8, kind="capsule", extra=[hinge(name + "/pelvis", (0, 0.42, 0), -100, 30)]),
+        part("legR", (0.1, 0.45, 0), (0.15, 0.85, 0.15), bottom, 8, kind="capsule", extra=[hinge(name + "/pelvis", (0, 0.42, 0), -100, 30)]),
+    ]
+    parts[2]["components"].insert(1, shape("sphere", (0.27, 0.16, 0.27), hair, (0, 0.09, -0.01)))
+    return obj(name, (0, 0, 0), comps=[{"type": "rig"}], children=parts)
+
+
+def staff_body(name, look, flags_active_sit):
+    """The shared parts of a desk employee and a walker: rig, controller, agent, volume."""
+    return [
+        {"type": "Rig"},
+        {"type": "Animator", "controller": name + "Ctrl", "parameters": STAFF_FLAGS},
+        {"type": "NavAgent", "speed": 2.2, "acceleration": 8, "angularSpeed": 360, "stoppingDistance": 0.3,
+         "radius": 0.3, "height": 1.7},
+        body(55, kinematic=True, gravity=False),
+        capsule_col(0.28, 1.7, (0, 0.85, 0)),
+    ]
+
+
+def staff_volume():
+    """The trigger volume through which calls, strikes, chairs and the boss reach a staff member."""
+    return obj("Volume", (0, 0.9, 0), layer="staffvolume",
+               comps=[sphere_col(0.45, trigger=True), body(1, kinematic=True, gravity=False)])
+
+
+# ---------------------------------------------------------------- the office
+
+WALL = (0.92, 0.9, 0.85)
+WALL_ACCENT = (0.55, 0.68, 0.78)
+FLOOR_COL = (0.62, 0.6, 0.56)
+CARPET = (0.42, 0.5, 0.58)
+DESK = (0.78, 0.66, 0.5)
+DESK_TOP = (0.85, 0.78, 0.66)
+METAL = (0.55, 0.57, 0.6)
+CHAIR = (0.2, 0.22, 0.28)
+SOFA = (0.55, 0.25, 0.22)
+
+H = 3.2  # ceiling height
+
+
+def wall(name, x0, z0, x1, z1, thick=0.25, color=WALL):
+    cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+    sx, sz = max(abs(x1 - x0), thick), max(abs(z1 - z0), thick)
+    return solid_box(name, (cx, FLOOR + H / 2, cz), (sx, H, sz), color)
+
+
+def desk(name, x, z, facing):
+    """A desk with a monitor; `facing` +1 means the sitter looks toward +Z."""
+    parts = [shape("box", (1.6, 0.06, 0.8), DESK_TOP, (0, 0.72, 0)),
+             shape("box", (0.06, 0.72, 0.76), DESK, (-0.76, 0.36, 0)),
+             shape("box", (0.06, 0.72, 0.76), DESK, (0.76, 0.36, 0)),
+             shape("box", (1.5, 0.5, 0.04), DESK, (0, 0.45, facing * 0.36)),
+             shape("box", (0.55, 0.35, 0.04), (0.1, 0.1, 0.12), (0, 0.98, facing * 0.2)),
+             shape("box", (0.08, 0.2, 0.08), (0.2, 0.2, 0.2), (0, 0.82, facing * 0.22)),
+             shape("box", (0.45, 0.02, 0.16), (0.25, 0.25, 0.28), (0, 0.76, -facing * 0.12))]
+    return obj(name, (x, FLOOR, z), layer="field", comps=parts + [box_col((1.6, 0.78, 0.8), (0, 0.39, 0))])
+
+
+def chair_obj(name, pos, heading, layer=16, chair_value=0, color=CHAIR, extra=None):
+    """A wheeled office chair: carriable, kinematic until the berserk boss knocks it."""
+    comps = [
+        shape("box", (0.5, 0.08, 0.5), color, (0, 0.48, 0)),
+        shape("box", (0.5, 0.55, 0.07), color, (0, 0.8, -0.23)),
+        shape("cylinder", (0.06, 0.4, 0.06), METAL, (0, 0.25, 0)),
+        shape("box", (0.6, 0.05, 0.08), METAL, (0, 0.04, 0)),
+        shape("box", (0.08, 0.05, 0.6), METAL, (0, 0.04, 0)),
+        box_col((0.55, 0.55, 0.55), (0, 0.5, 0)),
+        body(8, kinematic=True),
+        {"type": "joy", "chair": chair_value},
+    ]
+    if extra:
+        comps += extra
+    return obj(name, (pos[0], FLOOR, pos[1]), rot=(0, heading, 0), layer=layer, comps=comps)
+
+
+def room():
+    objs = []
+    # Floor: the main office (x -12..12), the back room (x -30..-12).
+    objs.append(obj("Floor", (-9, FLOOR - 0.1, -1), layer="Default", comps=[
+        shape("box", (42, 0.2, 28), FLOOR_COL), box_col((42, 0.2, 28))]))
+    objs.append(obj("Carpet", (0, FLOOR + 0.005, -6), comps=[shape("box", (18, 0.01, 10), CARPET)]))
+    objs.append(obj("Ceiling", (-9, FLOOR + H + 0.1, -1), comps=[shape("box", (42, 0.2, 28), (0.96, 0.96, 0.94))]))
+    # Outer walls.
+    objs += [wall("WallNorth", -30, 13, 12, 13), wall("WallSouth", -30, -15, 12, -15),
+             wall("WallEast", 12, -15, 12, 13, color=WALL_ACCENT), wall("WallWest", -30, -15, -30, 13)]
+    # Partition between the office and the back room, with a doorway at z -1..1.
+    objs += [wall("PartitionA", -12, -15, -12, -1), wall("PartitionB", -12, 1, -12, 13)]
+    # Windows along the north wall (decoration in front of it).
+    for i, x in enumerate(range(-8, 12, 5)):
+        objs.append(obj("Window%d" % i, (x, FLOOR + 1.8, 12.86), comps=[shape("box", (3.0, 1.4, 0.02), (0.7, 0.85, 0.95))]))
+    # Pillars.
+    for i, (x, z) in enumerate([(-6, 0), (6, 0), (-20, -5), (-20, 6)]):
+        objs.append(solid_box("Pillar%d" % i, (x, FLOOR + H / 2, z), (0.6, H, 0.6), (0.85, 0.84, 0.8)))
+    # A low partition behind the boss's corner.
+    objs.append(solid_box("BossScreen", (6.5, FLOOR + 0.7, 8.0), (3.0, 1.4, 0.1), WALL_ACCENT))
+    # Lights.
+    objs.append(obj("Sun", (0, 10, 0), rot=(50, 30, 0), comps=[{"type": "Light", "color": [1, 0.97, 0.9], "intensity": 1.0}]))
+    return objs
+
+
+# Desk employees: name, desk position, facing (+1 looks toward +Z), look index.
+EMPLOYEES = [
+    ("enemy1", -4.5, -5.0, 1, 0), ("enemy2", -2.5, -5.0, 1, 1),
+    ("e1", -0.5, -5.0, 1, 2), ("e2", 1.5, -5.0, 1, 3),
+    ("e3", -4.5, -9.0, -1, 4), ("e4", -2.5, -9.0, -1, 5), ("e5", -0.5, -9.0, -1, 6),
+]
+
+
+def employees():
+    objs = []
+    for name, x, z, facing, look in EMPLOYEES:
+        seat_z = z - facing * 0.85
+        heading = 0 if facing > 0 else 180
+        objs.append(desk(name + "Desk", x, z, facing))
+        objs.append(chair_obj(name + "Chair", (x, seat_z), heading, chair_value=1))
+        # The seat marker: where the employee sits and walks back to.
+        seat = obj(name + "Seat", (x, FLOOR, seat_z), rot=(0, heading, 0))
+        objs.append(seat)
+        emp = obj(name, (x, FLOOR, seat_z), rot=(0, heading, 0), layer="staff", comps=staff_body(name, STAFF_LOOKS[look], True) + [{
+            "type": "enemy", "neck": name + "/pelvis/torso/neck", "ragdoll": "rag_" + name, "target": "taichi",
+            "mychar": name + "Seat", "TargetNeck": "taichi/neckpoint", "ca": "Main Camera", "Pl": "taichi"}],
+            children=[figure(STAFF_LOOKS[look]), staff_volume()])
+        objs.append(emp)
+    return objs
+
+
+def props():
+    objs = []
+    # The boss's desk with its question seat.
+    objs.append(desk("BossDesk", 8.0, 5.5, -1))
+    objs.append(obj("BossDeskPlate", (8.0, FLOOR + 0.8, 5.3), comps=[shape("box", (0.4, 0.1, 0.06), (0.8, 0.7, 0.2))]))
+    objs.append(chair_obj("QuestionSeat", (8.0, 6.4), 180, layer=11, chair_value=1, color=(0.45, 0.1, 0.1)))
+    objs.append(chair_obj("QuestionSeat2", (-4.0, 8.5), 90, layer=11, chair_value=1, color=(0.45, 0.1, 0.1)))
+    objs.append(desk("MeetingTable", -2.5, 8.5, 1))
+    # The sofa corner with its rest seats.
+    objs.append(obj("SofaCorner", (-9.0, FLOOR, 9.0), comps=[shape("box", (3.4, 0.02, 2.6), (0.7, 0.6, 0.45), (0, 0.01, 0))]))
+    for i, (x, z, h) in enumerate([(-9.8, 10.8, 180), (-8.2, 10.8, 180)]):
+        objs.append(obj("RestSeat%d" % i, (x, FLOOR, z), rot=(0, h, 0), layer=19, comps=[
+            shape("box", (1.4, 0.42, 0.8), SOFA, (0, 0.21, 0)), shape("box", (1.4, 0.5, 0.18), SOFA, (0, 0.62, 0.32)),
+            box_col((1.4, 0.5, 0.8), (0, 0.25, 0)), body(30, kinematic=True), {"type": "joy", "chair": 1}]))
+    objs.append(solid_box("SofaTable", (-9.0, FLOOR + 0.22, 9.0), (1.2, 0.44, 0.6), (0.4, 0.3, 0.2), layer="Default"))
+    # The walkers' places.
+    objs.append(obj("jihan", (10.8, FLOOR, 10.5), rot=(0, 270, 0), layer="field", comps=[
+        shape("box", (1.0, 1.9, 0.8), (0.85, 0.15, 0.15), (0, 0.95, 0)), shape("box", (0.7, 0.9, 0.02), (0.9, 0.95, 1.0), (0, 1.2, 0.41)),
+        box_col((1.0, 1.9, 0.8), (0, 0.95, 0))]))
+    objs.append(obj("Trashcan2", (10.8, FLOOR, 8.8), layer="field", comps=[
+        shape("cylinder", (0.45, 0.7, 0.45), (0.3, 0.45, 0.35), (0, 0.35, 0)), box_col((0.45, 0.7, 0.45), (0, 0.35, 0))]))
+    spots = [(-8, -12), (-4, -12.5), (2, -12), (8, -11), (9, -3), (4, 3), (-3, 3), (-9, 4), (-10, -3), (3, 10)]
+    for i, (x, z) in enumerate(spots):
+        objs.append(obj("q%d" % (i + 1), (x, FLOOR, z)))
+    objs.append(obj("uujin", (-7, FLOOR, 0.5)))
+    # Carriable things on layer 0.
+    items = [("Box", (0.4, 0.3, 0.4), (0.75, 0.6, 0.4), 3), ("Box2", (0.5, 0.4, 0.4), (0.7, 0.55, 0.35), 4),
+             ("Binder", (0.08, 0.32, 0.26), (0.2, 0.35, 0.75), 0.8), ("Binder2", (0.08, 0.32, 0.26), (0.8, 0.2, 0.2), 0.8),
+             ("Plant", (0.35, 0.8, 0.35), (0.25, 0.55, 0.25), 4), ("Printer", (0.5, 0.3, 0.4), (0.9, 0.9, 0.88), 6)]
+    places = [(3.5, 1.5), (4.5, -1.5), (5.5, 2.5), (-2, 0.5), (9.5, 1.5), (2.0, -2.5)]
+    for (n, size, col, mass), (x, z) in zip(items, places):
+        objs.append(obj(n, (x, FLOOR + size[1] / 2 + 0.01, z), layer=0, comps=[
+            shape("box" if n != "Plant" else "cylinder", size, col), box_col(size), body(mass)]))
+    # Doors: a trigger volume in the doorway opens and closes the panel.
+    objs.append(obj("Door", (-12, FLOOR, 0), layer="Default", comps=[
+        box_col((1.2, 2.2, 2.0), (0, 1.1, 0), trigger=True),
+        {"type": "Rig", "hinge": "Door/Panel"},
+        {"type": "Animator", "controller": "DoorCtrl", "parameters": ["open", "close"]},
+        {"type": "Door", "anim": "Door"}],
+        children=[obj("Panel", (0, 0, -1.0), comps=[shape("box", (0.06, 2.2, 1.9), (0.6, 0.45, 0.3), (0, 1.1, 0.95))])]))
+    # Leaving these volumes (the entrance, the back room) hides the talk button.
+    objs.append(obj("TalkOffZone", (-21, FLOOR + 1, -1), layer=15, comps=[box_col((17, 2, 27), trigger=True)]))
+    # The axe rack in the back room.
+    objs.append(solid_box("AxeRack", (-27.6, FLOOR + 0.6, -6), (0.3, 1.2, 8.0), (0.4, 0.28, 0.18), layer="Default"))
+    # The axes themselves: carriable, start-up puts them at the rack or at their display spots.
+    for name, blade, handle in AXES:
+        objs.append(obj(name, (4.76, 7.0, 2.83), rot=(0, 90, 0), layer=0, comps=axe_model(blade, handle) + [
+            box_col((0.3, 0.8, 0.1)), body(2, kinematic=True, gravity=False)]))
+    return objs
+
+
+def title_stage():
+    """Where the title view looks: a raised stage with the shown character and axe."""
+    return [obj("TitleStage", (4.76, 5.8, 4.2), comps=[
+                shape("cylinder", (2.2, 0.3, 2.2), (0.9, 0.85, 0.6)), box_col((2.2, 0.3, 2.2))]),
+            obj("TitleBackdrop", (4.76, 7.5, 6.0), comps=[shape("box", (8, 5, 0.1), (0.98, 0.9, 0.7))])]
+
+
+# ---------------------------------------------------------------- the user interface
+
+def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None):
+    return obj(name, pos, layer="ui", active=active, comps=[
+        {"type": "RectTransform", "size": list(size)},
+        {"type": "Text", "text": text, "fontSize": font, "color": list(color), "alignment": align}])
+
+
+def button(name, text, size, calls, pos=(0, 0, 0), color=(0.95, 0.95, 0.95, 0.92), font=22, active=None,
+           grid=True, text_color=(0.1, 0.1, 0.1, 1)):
+    comps = [{"type": "RectTransform", "size": list(size)}, {"type": "Image", "color": list(color)},
+             {"type": "Button", "onClick": calls}]
+    if grid:
+        comps.append({"type": "BuutonTransform"})
+    return obj(name, pos, layer="ui", active=active, comps=comps,
+               children=[label("Text", text, size, font, text_color)])
+
+
+EACH = ["taichi", "honoka", "sibu"]
+
+
+def each(method, args=None):
+    return [bind(c, "player", method, args) for c in EACH]
+
+
+def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True):
+    comps = [{"type": "RectTransform", "size": list(size)},
+             {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "onValueChanged": calls}]
+    if grid:
+        comps.append({"type": "BuutonTransform"})
+    return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=(0, 24, 0))])
+
+
+def canvas():
+    mc = "Main Camera"
+    ctrls = [
+        obj("Fixed Joystick", (150, 150, 0), layer="ui", active=True, comps=[
+            {"type": "RectTransform", "size": [200, 200]}, {"type": "Joystick"}, {"type": "BuutonTransform"}]),
+        # Title controls.
+        button("playbt", "出社する", (240, 90), [bind(mc, "camera", "play")], font=24, color=(1, 0.85, 0.3, 0.95)),
+        button("playerchange Up", "▶", (90, 90), [bind(mc, "camera", "chup")], font=40),
+        button("playerchange Down", "◀", (90, 90), [bind(mc, "camera", "chdown")], font=40),
+        label("goldtext", "総売上 0", (240, 40), 26, align="middleLeft", active=True,
+              pos=(0, 0, 0)),
+        label("sinraitext", "信頼度 0", (240, 40), 26, align="middleLeft"),
+        label("ninkitext", "人気度 0", (240, 40), 26, align="middleLeft"),
+        button("watchads", "動画を見て\nボーナス", (150, 80), [bind(mc, "camera", "watchAds")], font=18, color=(0.6, 0.9, 0.6, 0.95)),
+        button("privacy", "プライバシー", (140, 50), [bind(mc, "camera", "PrivacyPolisy")], font=16),
+        button("othergames", "他のゲーム", (140, 50), [bind(mc, "camera", "OtherGame")], font=16),
+        button("Review", "レビューする", (150, 60), [bind(mc, "camera", "ReviewGames")], font=18),
+        button("InfoBt", "情報", (110, 60), [bind(mc, "camera", "infopush")], font=20),
+        button("SettingBt", "設定", (110, 60), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")], font=20),
+        # Day controls.
+        button("Attack", "おーい", (130, 130), each("kick"), font=26, color=(1, 0.6, 0.5, 0.95)),
+        button("LayUpBt", "拾う", (120, 120), each("LayUp"), font=24),
+        button("HakyoBt", "発狂\nモード", (120, 100), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
+        button("TalkBt", "話す", (120, 80), each("mondaii", [1]), font=22),
+        button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95)),
+        label("situgi", "", (900, 110), 28, color=(0.05, 0.05, 0.05, 1)),
+        button("a1", "", (760, 70), each("A1"), font=22),
+        button("a2", "", (760, 70), each("A2"), font=22),
+        button("a3", "", (760, 70), each("A3"), font=22),
+        slider("Slider", 0, 200, 0, [], text="売上高 0"),
+        slider("Slider1", 0, 100, 50, [], text="信頼度 50"),
+        slider("Slider2", 0, 100, 50, [], text="ストレス 50"),
+        # Panels.
+        obj("Setting", (640, 360, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": [520, 380]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
+            {"type": "BuutonTransform"}], children=[
+            label("Title", "設定", (400, 40), 28, pos=(0, 150, 0)),
+            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(0, 80, 0), text="BGM", grid=False),
+            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(0, 10, 0), text="効果音", grid=False),
+            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(0, -60, 0), text="歩く速さ", grid=False),
+            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(0, -130, 0), text="倒れた人が消えるまで", grid=False)]),
+        obj("Kekka", (640, 360, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 0.97]},
+            {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
+            label("Text", "社長、今日も一日お疲れさまです。\n\n社員に質問して売上と信頼を上げ、\nストレスは発狂モードで発散しましょう。\n\n(タップで閉じる)",
+                  (580, 380), 24)]),
+        obj("senden", (640, 360, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": [560, 320]}, {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]}], children=[
+            label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (520, 160), 26, color=(1, 1, 1, 1), pos=(0, 50, 0)),
+            button("sendengo", "見てみる", (200, 70), [bind(mc, "camera", "SendenGo")], pos=(-120, -90, 0), grid=False),
+            button("sendenexit", "閉じる", (200, 70), [bind(mc, "camera", "SendenExit")], pos=(120, -90, 0), grid=False)]),
+    ]
+    return obj("Canvas", layer="ui", comps=[{"type": "Canvas"}], children=ctrls)
+
+
+def manager():
+    mc = {"type": "camera"}
+    refs = {
+        "taichi": "taichi", "honoka": "honoka", "sibu": "sibu",
+        "enemy1": "enemy1", "enemy2": "enemy2", "e1": "e1", "e2": "e2", "e3": "e3", "e4": "e4", "e5": "e5",
+        "man": "man", "man1": "man1", "man2": "man2", "man3": "man3",
+        "axe": "axe", "axe1": "axe1", "axe2": "axe2", "axe3": "axe3",
+        "playbt": "Canvas/playbt", "chamgebtup": "Canvas/playerchange Up", "changebtdown": "Canvas/playerchange Down",
+        "watchads": "Canvas/watchads", "priv": "Canvas/privacy", "othe": "Canvas/othergames", "ReviewBt": "Canvas/Review",
+        "infobt": "Canvas/InfoBt", "senden": "Canvas/senden", "SettingBar": "Canvas/Setting", "situgi": "Canvas/situgi",
+        "score": "Canvas/goldtext", "score1": "Canvas/sinraitext", "score2": "Canvas/ninkitext",
+        "atbt": "Canvas/Attack", "exitBt": "Canvas/ExitBt", "hackBt": "Canvas/HakyoBt", "kekkaboard": "Canvas/Kekka",
+        "Audio": "Main Camera/Click", "AudioMixer": "Main Camera", "bgms": "Canvas/Setting/bgms", "ses": "Canvas/Setting/ses",
+        "HumanCount": 0,
+    }
+    mc.update(refs)
+    return obj("Main Camera", (4.76, 7.6, -0.6), rot=(8, 0, 0), tag="MainCamera", comps=[
+        {"type": "Camera", "fieldOfView": 50},
+        {"type": "AudioMixer", "parameters": ["BGM", "SE"]},
+        mc,
+        {"type": "NavMeshSettings"},
+    ], children=[
+        obj("Click", comps=[{"type": "AudioSource", "waveform": "sine", "frequency": 880, "endFrequency": 660,
+                             "duration": 0.08, "volume": 0.5, "group": "SE"}]),
+        obj("Music", comps=[{"type": "AudioSource", "waveform": "music", "frequency": 220, "duration": 16,
+                             "volume": 0.25, "group": "BGM", "loop": True, "playOnAwake": True}]),
+    ])
+
+
+def player_comp(name, outfits, ctrl_names, anim_default):
+    c = {"type": "player", "oidecol": name + "/CallOver", "neck": name + "/neckpoint",
+         "wep": name + "/Hand/wep", "wep1": name + "/Hand/wep1", "wep2": name + "/Hand/wep2", "wep3": name + "/Hand/wep3",
+         "manim": name, "anim": anim_default, "joystick": "Canvas/Fixed Joystick",
+         "situgi": "Canvas/situgi", "an1": "Canvas/a1", "an2": "Canvas/a2", "an3": "Canvas/a3",
+         "AtBt": "Canvas/Attack", "TalkBt": "Canvas/TalkBt", "HakBt": "Canvas/HakyoBt", "ItemBt": "Canvas/LayUpBt",
+         "sei": "Canvas/Slider", "kib": "Canvas/Slider1", "yum": "Canvas/Slider2",
+         "Hand": name + "/Hand", "walksli": "Canvas/Setting/walksli", "deathsli": "Canvas/Setting/deathsli",
+         "ene": "enemy1", "ene2": "enemy2", "ca": "Main Camera", "ADS": "ADS"}
+    for field, objname in outfits.items():
+        c[field] = name + "/" + objname
+    for field, objname in ctrl_names.items():
+        c[field] = name + "/" + objname
+    return c
+
+
+def characters():
+    taichi = boss("taichi", TAICHI_LOOKS, (4.76, 5.95, 4.2), (0, 180, 0), True)
+    honoka = boss("honoka", HONOKA_LOOKS, (4.76, 5.95, 4.2), (0, 180, 0), True)
+    sibu = boss("sibu", SIBU_LOOK, (4.76, 5.95, 4.2), (0, 180, 0), True)
+    taichi["components"].append(player_comp("taichi", {"Tble": "Tble", "Tcasu1": "Tcasu1", "Tcasu2": "Tcasu2", "Thada": "Thada"},
+                                            {v: k for k, v in TAICHI_CTRL.items()}, "taichi/Tble"))
+    honoka["components"].append(player_comp("honoka", {"blazer": "blazer", "sch": "sch", "bul": "bul", "leo": "leo",
+                                                       "bat": "bat", "swim": "swim", "hada": "hada", "cas": "cas"},
+                                            {v: k for k, v in HONOKA_CTRL.items()}, "honoka/blazer"))
+    sibu["components"].append(player_comp("sibu", {}, {}, "sibu/suit"))
+    return [taichi, honoka, sibu]
+
+
+def prefabs():
+    out = []
+    for i, look in enumerate(WALKER_LOOKS):
+        name = "man" if i == 0 else "man%d" % i
+        out.append(obj(name, layer="staff", comps=staff_body(name, look, False) + [
+            {"type": "HumanSc", "ragdoll": "rag_" + name}], children=[figure(look), staff_volume()]))
+        out.append(ragdoll("rag_" + name, look))
+    for name, x, z, facing, look in EMPLOYEES:
+        out.append(ragdoll("rag_" + name, STAFF_LOOKS[look]))
+    return out
+
+
+def main():
+    objects = [manager()] + characters() + room() + employees() + props() + title_stage() + [canvas()]
+    # The ad service stands last, so that a bare "situgi" names the main canvas's label.
+    objects.append({"name": "ADS", "keep": True, "components": [{"type": "ads"}], "children": [
+        obj("Canvas", layer="ui", comps=[{"type": "Canvas", "sortOrder": 10}], children=[
+            label("situgi", "", (900, 80), 28, color=(0.9, 0.1, 0.1, 1), pos=(640, 620, 0), active=False)])]})
+    scene = {"layers": {str(k): v for k, v in LAYERS.items()}, "ignore": IGNORE, "objects": objects, "prefabs": prefabs()}
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = os.path.join(here, "..", "assets", "scenes", "office.json")
+    with open(out, "w", encoding="utf-8") as f:
+        json.dump(scene, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
