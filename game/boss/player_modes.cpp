@@ -1,0 +1,231 @@
+// Work and berserk modes: calling staff over, sitting down, attacking, and
+// picking up, putting down and throwing items.
+#include <array>
+
+#include "game/boss/player.h"
+#include "game/boss/player_detail.h"
+#include "game/staff/joy.h"
+#include "platform/anim/anim.h"
+#include "platform/physics/components.h"
+#include "platform/scene/world.h"
+#include "platform/ui/controls.h"
+
+namespace game {
+
+using boss_detail::setLabel;
+using boss_detail::show;
+
+namespace {
+
+constexpr int kItemLayer = 0;
+constexpr int kBossLayer = 10;
+constexpr int kQuestionSeatLayer = 11;
+constexpr int kTalkEndLayer = 15;
+constexpr int kChairLayer = 16;
+constexpr int kThrownLayer = 17;
+constexpr int kRestSeatLayer = 19;
+
+constexpr float kThrowImpulse = 20.0f;
+constexpr float kThrowPitch = 22.0f;  // degrees below the facing, about world X
+
+bool isSeat(int layer) { return layer == kQuestionSeatLayer || layer == kRestSeatLayer; }
+
+// Hangs the item in the hand: it follows the hand and passes through things.
+void attach(eng::GameObject& item, eng::Transform* hand) {
+  item.transform().setParent(hand);
+  auto* body = item.getComponent<eng::Rigidbody>();
+  if (body) body->useGravity = false;
+  if (auto* c = item.getComponent<eng::Collider>()) c->isTrigger = true;
+  if (hand) item.transform().setPosition(hand->position());
+  if (body) body->setKinematic(true);
+}
+
+// Lets the item go: no parent, falling and solid again.
+void detach(eng::GameObject& item) {
+  item.transform().setParent(nullptr);
+  if (auto* body = item.getComponent<eng::Rigidbody>()) {
+    body->useGravity = true;
+    body->setKinematic(false);
+  }
+  if (auto* c = item.getComponent<eng::Collider>()) c->isTrigger = false;
+}
+
+}  // namespace
+
+bool isAxeName(std::string_view name) {
+  return name == "axe" || name == "axe1" || name == "axe2" || name == "axe3";
+}
+
+void player::raiseFlag(std::string_view name) {
+  refresh();
+  setFlag(name, true);
+  world().invoke(*this, "refresh", 1.0f);
+}
+
+void player::actionLabel() { setLabel(AtBt, HakMode ? "攻撃" : "おーい"); }
+
+void player::HakyoBtPush() {
+  if (HakMode) {
+    HakMode = false;
+    setLabel(HakBt, "お仕事\nモード");
+    setLabel(AtBt, "おーい");
+    return;
+  }
+  HakMode = true;
+  setLabel(HakBt, "発狂\nモード");
+  setLabel(AtBt, "攻撃");
+  if (ItemGet) {
+    setLabel(AtBt, "投げる");
+    if (GetItem && isAxeName(GetItem->name)) setLabel(AtBt, "攻撃");
+  }
+}
+
+void player::kick() {
+  if (!HakMode) {
+    if (oidecol) oidecol->setEnabled(true);
+    world().invoke(*this, "OideKaijyo", 0.4f);
+    raiseFlag("oi");
+    return;
+  }
+  // A press while walking does nothing in berserk mode.
+  if (joystick && (joystick->Horizontal() != 0 || joystick->Vertical() != 0)) return;
+  if (wepo == 0) {
+    raiseFlag("at");
+    return;
+  }
+  raiseFlag("wepon");
+  if (wepo == 1) world().invoke(*this, "nageru", 0.5f);
+}
+
+void player::OideKaijyo() {
+  if (oidecol) oidecol->setEnabled(false);
+}
+
+void player::releaseItem() {
+  show(wep, false);
+  show(GetItem, true);
+  show(wep1, false);
+  show(wep2, false);
+  show(wep3, false);
+  wepo = 0;
+}
+
+void player::nageru() {
+  // A second pending throw acts on the object already flying, as the hand still names it.
+  if (!GetItem) return;
+  eng::GameObject& item = *GetItem;
+  item.layer = kThrownLayer;
+  GetItemThrowObj = GetItem;
+  detach(item);
+  ItemGet = false;
+  if (auto* body = item.getComponent<eng::Rigidbody>()) {
+    // The facing turned about the fixed world X axis: composed after the boss's rotation.
+    const eng::Vector3 d =
+        eng::Quaternion::euler(kThrowPitch, 0, 0) * (transform().rotation() * eng::Vector3::forward());
+    body->addImpulse(d * kThrowImpulse);
+  }
+  actionLabel();
+  setLabel(ItemBt, "拾う");
+  show(ItemBt, false);
+  releaseItem();
+  // A thrown object never counts as an axe again.
+  item.name = "";
+  world().invoke(*this, "reitemlayer", 2.0f);
+}
+
+void player::reitemlayer() {
+  if (GetItemThrowObj) GetItemThrowObj->layer = kItemLayer;
+}
+
+void player::LayUp() {
+  if (!ItemGet) {
+    if (!GetItem) return;
+    eng::GameObject& item = *GetItem;
+    attach(item, Hand.get());
+    ItemGet = true;
+    if (HakMode) setLabel(AtBt, "投げる");
+    setLabel(ItemBt, "置く");
+    wepo = 1;
+    static constexpr std::array<std::string_view, 4> kAxes = {"axe", "axe1", "axe2", "axe3"};
+    const std::array<const eng::Ref<eng::GameObject>*, 4> models = {&wep, &wep1, &wep2, &wep3};
+    for (std::size_t i = 0; i < kAxes.size(); ++i) {
+      if (item.name != kAxes[i]) continue;
+      setLabel(AtBt, "攻撃");
+      wepo = 2;
+      show(*models[i], true);
+      item.setActive(false);  // stays in the hand, the model stands in for it
+      if (!HakMode) setLabel(AtBt, "おーい");
+      break;
+    }
+    return;
+  }
+  if (wepo < 1) return;
+  if (GetItem) detach(*GetItem);
+  ItemGet = false;
+  actionLabel();
+  setLabel(ItemBt, "拾う");
+  releaseItem();
+}
+
+void player::onCollisionEnter(const eng::Collision& c) {
+  if (!c.gameObject) return;
+  eng::GameObject& other = *c.gameObject;
+  const int layer = other.layer;
+
+  if ((layer == kItemLayer || layer == kChairLayer) && gameObject().layer == kBossLayer && !ItemGet) {
+    GetItem = &other;
+    show(ItemBt, true);
+  }
+
+  if (isSeat(layer) && !HakMode) {
+    if (c.collider) {
+      if (eng::Rigidbody* body = c.collider->attachedRigidbody()) body->setKinematic(true);
+      c.collider->isTrigger = true;  // the boss rests inside the seat
+    }
+    transform().setPosition(other.transform().position());
+    transform().setRotation(other.transform().rotation());
+    const joy* seat = other.getComponent<joy>();
+    // A seat without a joy keeps its heading.
+    const eng::Quaternion seated = joy::seatRotation(other.transform(), seat ? seat->chair : 1);
+    if (rb) {
+      rb->setRotation(seated);
+    } else {
+      transform().setRotation(seated);
+    }
+    for (const auto* a : {&anim, &manim}) {
+      if (!*a) continue;
+      (*a)->setBool("sit", true);
+      (*a)->setBool("run", false);
+      (*a)->setBool("wait", false);
+    }
+    if (layer == kRestSeatLayer) {
+      sittime = 1.0f;
+      HakyoAttack(0, 4);
+    } else {
+      mondaii(0);
+      SitMode = true;
+    }
+  }
+}
+
+void player::onCollisionExit(const eng::Collision&) {
+  if (!ItemGet) show(ItemBt, false);
+}
+
+void player::onTriggerExit(eng::Collider& other) {
+  const int layer = other.gameObject().layer;
+  if (layer == kItemLayer && gameObject().layer == kBossLayer && !ItemGet) GetItem.reset();
+  if (layer == kTalkEndLayer) show(TalkBt, false);
+  if (isSeat(layer) && !HakMode) {
+    other.isTrigger = false;  // solid again; the body stays kinematic
+    SitMode = false;
+    for (const auto* a : {&anim, &manim}) {
+      if (!*a) continue;
+      (*a)->setBool("sit", false);
+      (*a)->setBool("run", false);
+      (*a)->setBool("wait", false);
+    }
+  }
+}
+
+}  // namespace game

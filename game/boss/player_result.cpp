@@ -1,0 +1,36 @@
+// The end of the day: the day figures become gains of the stored totals.
+#include <algorithm>
+#include <string>
+
+#include "game/boss/player.h"
+#include "game/boss/player_detail.h"
+#include "game/manager/camera.h"
+#include "platform/scene/world.h"
+#include "platform/store/store.h"
+
+namespace game {
+
+void player::kekka() {
+  // A day is booked once: a second press of the exit control must not add the
+  // gains again. Nothing clears gameover before the scene is loaded afresh.
+  if (gameover || !ca) return;
+
+  const int sales = PoiSei;
+  const int trust = PoiKib - 50;
+  const int popularity = 50 - PoiYum;
+
+  boss_detail::show(ca->kekkaboard, true);
+  gameover = true;
+  // The board shows the gains as they are; only the stored totals are floored.
+  boss_detail::setLabel(ca->kekkaboard, "今日の売上げ " + std::to_string(sales) + " 獲得\n今日の信頼度 " +
+                                            std::to_string(trust) + " 獲得\n今日の人気度 " +
+                                            std::to_string(popularity) + " 獲得");
+  ca->gamestance = 1;
+
+  eng::Store& store = world().store();
+  store.setInt("gold", store.getInt("gold", 0) + sales);
+  store.setInt("sinrai", std::max(0, store.getInt("sinrai", 0) + trust));
+  store.setInt("ninki", std::max(0, store.getInt("ninki", 0) + popularity));
+}
+
+}  // namespace game
