@@ -17,6 +17,8 @@ void registerGameTypes() {
   std::call_once(once, [] {
     [[maybe_unused]] eng::Registry& reg = eng::Registry::instance();
     registerBossTypes(reg);
+    registerStaffTypes(reg);
+    registerAdsTypes(reg);
   });
 }
 
