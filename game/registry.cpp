@@ -16,6 +16,7 @@ void registerGameTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
     [[maybe_unused]] eng::Registry& reg = eng::Registry::instance();
+    registerManagerTypes(reg);
     registerBossTypes(reg);
     registerStaffTypes(reg);
     registerAdsTypes(reg);

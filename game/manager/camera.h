@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/input/input.h"
 #include "platform/math/math.h"
@@ -156,6 +157,17 @@ class camera : public eng::Component {
   void we();
   // Grants the bonus of a watched video.
   void adBonus();
+
+  // The ownership flag of a carousel entry; null for the default entry, which has none.
+  bool* ownedFlag(int entry);
+  // Axe object k, 0..3.
+  eng::Ref<eng::GameObject>& axeObject(int k);
+  // enemy1 and enemy2 look at this character.
+  void pointTitleEmployeesAt(const eng::Ref<eng::GameObject>& character);
+  // The three scoreboard labels from the amounts.
+  void writeScoreboard();
+  // The label inside the start button.
+  void setPlayLabel(const std::string& text);
 };
 
 }  // namespace game

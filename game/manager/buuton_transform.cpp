@@ -1,0 +1,21 @@
+#include "game/manager/buuton_transform.h"
+
+#include "game/manager/grid_layout.h"
+#include "platform/input/input.h"
+#include "platform/scene/world.h"
+
+namespace game {
+
+// Placed once: a later change of the screen size does not move the control again.
+void BuutonTransform::start() {
+  eng::Input& input = world().input();
+  const GridStep step = gridStep(input.screenWidth(), input.screenHeight());
+  sx = step.sx;
+  sy = step.sy;
+  eng::Transform& rect = transform();
+  if (auto position = gridPosition(step, gameObject().name)) rect.setPosition(*position);
+  const auto [scaleX, scaleY] = gridScale(step);
+  rect.setLocalScale({scaleX, scaleY, 1.0f});
+}
+
+}  // namespace game

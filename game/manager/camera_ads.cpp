@@ -1,0 +1,33 @@
+// The watch-video button and the bonus a watched video grants.
+#include "game/ads/ads.h"
+#include "game/manager/camera.h"
+#include "game/manager/manager_detail.h"
+#include "platform/scene/world.h"
+
+namespace game {
+
+using manager_detail::show;
+
+void camera::watchAds() {
+  if (!ads::instance) return;
+  // The service outlives scene loads; a reward that arrives after this manager is
+  // gone (the scene was reloaded meanwhile) finds no one to pay.
+  eng::Ref<camera> self(this);
+  ads::instance->Show([self] {
+    if (camera* c = self.get()) c->adBonus();
+  });
+}
+
+void camera::adBonus() {
+  gold += 70;
+  sinrai += 70;
+  ninki += 70;
+  goldset();
+  show(situgi, true);
+  manager_detail::setLabel(situgi, "総売上 70獲得！\n信頼度 70獲得！\n人気度 70獲得！");
+  world().invoke(*this, "we", 4.0f);
+}
+
+void camera::we() { show(situgi, false); }
+
+}  // namespace game

@@ -1,0 +1,173 @@
+// Declares the game manager and the grid layout to the registry: every field by
+// its name (scene fields and working state) and every method that the scene,
+// delayed calls or the driver call by name.
+#include <string>
+
+#include "game/manager/buuton_transform.h"
+#include "game/manager/camera.h"
+#include "game/staff/enemy.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/physics/components.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/visuals.h"
+#include "platform/ui/controls.h"
+
+namespace eng {
+
+// The line-cast record reads as its point, normal, distance and collider's object;
+// written (by the driver) as its point.
+template <>
+struct FieldTraits<RaycastHit> {
+  static constexpr FieldKind kind = FieldKind::Vector3;
+  static Json get(const RaycastHit& h) {
+    return {{"point", Json::array({h.point.x, h.point.y, h.point.z})},
+            {"normal", Json::array({h.normal.x, h.normal.y, h.normal.z})},
+            {"distance", h.distance},
+            {"collider", h.collider ? Json(h.collider->gameObject().name) : Json(nullptr)}};
+  }
+  static void set(RaycastHit& h, const Json& j, const Resolver& r) { FieldTraits<Vector3>::set(h.point, j, r); }
+};
+
+// A touch reads as its finger, position and phase; written as x,y (the third number is ignored).
+template <>
+struct FieldTraits<Touch> {
+  static constexpr FieldKind kind = FieldKind::Vector3;
+  static Json get(const Touch& t) {
+    return {{"fingerId", t.fingerId}, {"x", t.x}, {"y", t.y}, {"phase", std::string(touchPhaseName(t.phase))}};
+  }
+  static void set(Touch& t, const Json& j, const Resolver& r) {
+    Vector3 v;
+    FieldTraits<Vector3>::set(v, j, r);
+    t.x = v.x;
+    t.y = v.y;
+  }
+};
+
+}  // namespace eng
+
+namespace game {
+
+void camera::describe(eng::TypeBuilder<camera>& t) {
+  t.state("blu", &camera::blu)
+      .state("swim", &camera::swim)
+      .state("bath", &camera::bath)
+      .state("leo", &camera::leo)
+      .state("blazer", &camera::blazer)
+      .state("sch", &camera::sch)
+      .state("hadaka", &camera::hadaka)
+      .state("casu", &camera::casu)
+      .state("Tcasu2", &camera::Tcasu2)
+      .state("Thada", &camera::Thada)
+      .state("Sibu", &camera::Sibu)
+      .state("Ax", &camera::Ax)
+      .state("Ax1", &camera::Ax1)
+      .state("Ax2", &camera::Ax2)
+      .state("Ax3", &camera::Ax3)
+      .field("taichi", &camera::taichi)
+      .field("honoka", &camera::honoka)
+      .field("sibu", &camera::sibu)
+      .field("targetObj", &camera::targetObj)
+      .field("enemy1", &camera::enemy1)
+      .field("enemy2", &camera::enemy2)
+      .field("e1", &camera::e1)
+      .field("e2", &camera::e2)
+      .field("e3", &camera::e3)
+      .field("e4", &camera::e4)
+      .field("e5", &camera::e5)
+      .field("man", &camera::man)
+      .field("man1", &camera::man1)
+      .field("man2", &camera::man2)
+      .field("man3", &camera::man3)
+      .field("axe", &camera::axe)
+      .field("axe1", &camera::axe1)
+      .field("axe2", &camera::axe2)
+      .field("axe3", &camera::axe3)
+      .field("playbt", &camera::playbt)
+      .field("chamgebtup", &camera::chamgebtup)
+      .field("changebtdown", &camera::changebtdown)
+      .field("watchads", &camera::watchads)
+      .field("priv", &camera::priv)
+      .field("othe", &camera::othe)
+      .field("ReviewBt", &camera::ReviewBt)
+      .field("infobt", &camera::infobt)
+      .field("senden", &camera::senden)
+      .field("SettingBar", &camera::SettingBar)
+      .field("situgi", &camera::situgi)
+      .field("score", &camera::score)
+      .field("score1", &camera::score1)
+      .field("score2", &camera::score2)
+      .field("atbt", &camera::atbt)
+      .field("exitBt", &camera::exitBt)
+      .field("hackBt", &camera::hackBt)
+      .field("kekkaboard", &camera::kekkaboard)
+      .field("Audio", &camera::Audio)
+      .field("AudioMixer", &camera::AudioMixer)
+      .field("bgms", &camera::bgms)
+      .field("ses", &camera::ses)
+      .field("gold", &camera::gold)
+      .field("sinrai", &camera::sinrai)
+      .field("ninki", &camera::ninki)
+      .field("male", &camera::male)
+      .state("Hgold", &camera::Hgold)
+      .state("Hsinrai", &camera::Hsinrai)
+      .state("Hninki", &camera::Hninki)
+      .field("gamestance", &camera::gamestance)
+      .field("HumanCount", &camera::HumanCount)
+      .state("timer", &camera::timer)
+      .state("targetPos", &camera::targetPos)
+      .state("lookAt", &camera::lookAt)
+      .state("distance", &camera::distance)
+      .state("kando", &camera::kando)
+      .state("tim", &camera::tim)
+      .state("hit", &camera::hit)
+      .state("firstmouseposition", &camera::firstmouseposition)
+      .state("ftp", &camera::ftp)
+      .state("ftNo", &camera::ftNo)
+      .state("i", &camera::i)
+      .state("rotX", &camera::rotX)
+      .state("rotY", &camera::rotY)
+      .state("bb", &camera::bb)
+      .state("tr", &camera::tr)
+      .state("tran", &camera::tran)
+      .state("ca", &camera::ca)
+      .state("t", &camera::t)
+      .state("settingswithch", &camera::settingswithch)
+      .state("time", &camera::time)
+      .field("touchNo", &camera::touchNo)
+      .field("water", &camera::water)
+      .state("defpos", &camera::defpos)
+      .state("defrot", &camera::defrot)
+      .method("change", &camera::change)
+      .method("chup", &camera::chup)
+      .method("chdown", &camera::chdown)
+      .method("play", &camera::play)
+      .method("kekkapush", &camera::kekkapush)
+      .method("infopush", &camera::infopush)
+      .method("pun", &camera::pun)
+      .method("Set", &camera::Set)
+      .method("SetBGM", &camera::SetBGM)
+      .method("SetSE", &camera::SetSE)
+      .method("SendenGo", &camera::SendenGo)
+      .method("SendenExit", &camera::SendenExit)
+      .method("PrivacyPolisy", &camera::PrivacyPolisy)
+      .method("OtherGame", &camera::OtherGame)
+      .method("ReviewGames", &camera::ReviewGames)
+      .method("watchAds", &camera::watchAds)
+      .method("goldset", &camera::goldset)
+      .method("we", &camera::we);
+}
+
+void BuutonTransform::describe(eng::TypeBuilder<BuutonTransform>& t) {
+  t.state("sx", &BuutonTransform::sx).state("sy", &BuutonTransform::sy);
+}
+
+void registerManagerTypes(eng::Registry& reg) {
+  auto c = reg.define<camera>("camera");
+  camera::describe(c);
+  auto b = reg.define<BuutonTransform>("BuutonTransform");
+  BuutonTransform::describe(b);
+}
+
+}  // namespace game
