@@ -547,8 +547,6 @@ def manager():
     ], children=[
         obj("Click", comps=[{"type": "AudioSource", "waveform": "sine", "frequency": 880, "endFrequency": 660,
                              "duration": 0.08, "volume": 0.5, "group": "SE"}]),
-        obj("Music", comps=[{"type": "AudioSource", "waveform": "music", "frequency": 220, "duration": 16,
-                             "volume": 0.25, "group": "BGM", "loop": True, "playOnAwake": True}]),
     ])
 
 
@@ -560,7 +558,7 @@ def player_comp(name, outfits, ctrl_names, anim_default):
          "AtBt": "Canvas/Attack", "TalkBt": "Canvas/TalkBt", "HakBt": "Canvas/HakyoBt", "ItemBt": "Canvas/LayUpBt",
          "sei": "Canvas/Slider", "kib": "Canvas/Slider1", "yum": "Canvas/Slider2",
          "Hand": name + "/Hand", "walksli": "Canvas/Setting/walksli", "deathsli": "Canvas/Setting/deathsli",
-         "ene": "enemy1", "ene2": "enemy2", "ca": "Main Camera", "ADS": "ADS"}
+         "ene": "enemy1", "ene2": "enemy2", "ca": "Main Camera"}
     for field, objname in outfits.items():
         c[field] = name + "/" + objname
     for field, objname in ctrl_names.items():
