@@ -1,1 +1,282 @@
-namespace desktop { void placeholder(); void placeholder() {} }
+#include "desktop/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "desktop/ad_screen.h"
+#include "desktop/audio_device.h"
+#include "desktop/font.h"
+#include "desktop/gl_util.h"
+#include "desktop/input_map.h"
+#include "desktop/png_file.h"
+#include "desktop/renderer.h"
+#include "desktop/ui_painter.h"
+#include "driver/driver.h"
+#include "driver/front_end.h"
+#include "driver/session.h"
+#include "platform/ads/ads.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/scene/world.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr float kMinFrameTime = 1.0f / 1000.0f;
+constexpr float kMaxFrameTime = 1.0f / 10.0f;  // after a stall the game slows rather than leaps
+
+// Loops that began before the window had a sound device (sources playing on
+// awake when the scene started) are started here, and stopped when their
+// source stops or plays anew.
+class LateLoops {
+ public:
+  void start(eng::World& world, AudioDevice& device) {
+    for (const auto& obj : world.objects())
+      for (const auto& c : obj->components())
+        if (auto* src = dynamic_cast<eng::AudioSource*>(c.get()); src && src->loop && src->isPlaying()) {
+          const std::uint64_t voice = kFirstVoice + loops_.size();
+          device.start(voice, src->spec(), src->group, true);
+          loops_.push_back({eng::Ref<eng::AudioSource>(src), src->playCount(), voice});
+        }
+  }
+  void update(AudioDevice& device) {
+    std::erase_if(loops_, [&](const Loop& l) {
+      const eng::AudioSource* src = l.source.get();
+      if (src && src->isPlaying() && src->playCount() == l.plays) return false;
+      device.stop(l.voice);
+      return true;
+    });
+  }
+
+ private:
+  // Far above the voices the engine numbers from 1.
+  static constexpr std::uint64_t kFirstVoice = std::uint64_t{1} << 62;
+  struct Loop {
+    eng::Ref<eng::AudioSource> source;
+    int plays;
+    std::uint64_t voice;
+  };
+  std::vector<Loop> loops_;
+};
+
+class WindowFrontEnd final : public driver::FrontEnd {
+ public:
+  WindowFrontEnd(eng::World& world, const driver::Options& options) : world_(world) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // everything is drawn offscreen first
+    window_ = SDL_CreateWindow("Office Boss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.screenWidth,
+                               options.screenHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+    if (epoxy_gl_version() < 33) throw std::runtime_error("OpenGL 3.3 is needed, the driver offers " +
+                                                          std::to_string(epoxy_gl_version() / 10) + "." +
+                                                          std::to_string(epoxy_gl_version() % 10));
+    SDL_GL_SetSwapInterval(1);
+    font_ = std::make_unique<Font>(":lang=ja");
+    renderer_ = std::make_unique<Renderer>();
+    painter_ = std::make_unique<UiPainter>(*font_);
+    frame_ = std::make_unique<FrameTarget>();
+    input_ = std::make_unique<InputMapper>();
+    audio_ = std::make_shared<AudioDevice>(world.audio());
+    world.audio().setOutput(audio_);
+    lateLoops_.start(world, *audio_);
+    updateSize();
+  }
+
+  ~WindowFrontEnd() override {
+    world_.audio().setOutput(nullptr);
+    audio_.reset();
+    input_.reset();
+    painter_.reset();
+    renderer_.reset();
+    frame_.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  WindowFrontEnd(const WindowFrontEnd&) = delete;
+  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+  // A frame of the game: the player's input, the world's frame, the picture.
+  void runFrame(eng::World& world, float dt) override {
+    pumpEvents(world);
+    if (!adPlaying(world) && userInput_) input_->beginFrame(world);
+    world.frame(dt);
+    lateLoops_.update(*audio_);
+    draw(world);
+    ++frames_;
+  }
+
+  // The picture of the world as it stands, without running a frame.
+  void idle(eng::World& world) {
+    pumpEvents(world);
+    draw(world);
+  }
+
+  std::optional<std::string> screenshot(const std::string& file) override {
+    if (!drawn_) draw(world_);
+    std::string pixels;
+    int w = 0, h = 0;
+    if (!frame_->readPixels(pixels, w, h)) return "screenshot: no frame has been drawn";
+    std::string error = writePng(file, reinterpret_cast<const std::uint8_t*>(pixels.data()), w, h);
+    if (!error.empty()) return error;
+    return std::nullopt;
+  }
+
+  bool closeRequested() const { return close_; }
+  long frames() const { return frames_; }
+  // Off while a script drives the game, so that the player cannot change its course.
+  void setUserInput(bool on) { userInput_ = on; }
+
+ private:
+  bool adPlaying(eng::World& world) const { return world.ads().network.playing(); }
+
+  void updateSize() {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &width_, &height_);
+    width_ = std::max(width_, 1);
+    height_ = std::max(height_, 1);
+    input_->setViewport(ww, wh, width_, height_);
+    eng::Input& in = world_.input();
+    if (in.screenWidth() != width_ || in.screenHeight() != height_) in.setScreenSize(width_, height_);
+  }
+
+  void pumpEvents(eng::World& world) {
+    const bool ad = adPlaying(world);
+    if (ad && !adWasPlaying_) input_->releaseAll(world);
+    adWasPlaying_ = ad;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: close_ = true; continue;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize();
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) {
+            // Escape shuts an open video first, the window after.
+            if (ad) world.ads().network.closeEarly();
+            else close_ = true;
+            continue;
+          }
+          break;
+        default: break;
+      }
+      if (ad) {
+        // The video takes the whole screen: only its close button answers.
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
+          adScreen_.press(world.ads().network, input_->toPixelX(static_cast<float>(e.button.x)),
+                          input_->toPixelY(static_cast<float>(e.button.y)), width_, height_);
+        else if (e.type == SDL_FINGERDOWN)
+          adScreen_.press(world.ads().network, e.tfinger.x * static_cast<float>(width_),
+                          (1 - e.tfinger.y) * static_cast<float>(height_), width_, height_);
+        continue;
+      }
+      if (userInput_ || e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED)
+        input_->handle(e, world);
+    }
+  }
+
+  void draw(eng::World& world) {
+    frame_->begin(width_, height_);
+    renderer_->draw(world, width_, height_);
+    painter_->paintCanvases(world, width_, height_);
+    if (adPlaying(world))
+      adScreen_.paint(*painter_, width_, height_, world.ads().network.playbackSecondsLeft(), world.time().time);
+    frame_->present(0);
+    SDL_GL_SwapWindow(window_);
+    drawn_ = true;
+  }
+
+  eng::World& world_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<Font> font_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<UiPainter> painter_;
+  std::unique_ptr<FrameTarget> frame_;
+  std::unique_ptr<InputMapper> input_;
+  std::shared_ptr<AudioDevice> audio_;
+  LateLoops lateLoops_;
+  AdScreen adScreen_;
+  int width_ = 1, height_ = 1;
+  long frames_ = 0;
+  bool close_ = false;
+  bool drawn_ = false;
+  bool userInput_ = true;
+  bool adWasPlaying_ = false;
+};
+
+// Real time: each frame takes as long as the last one did, within limits, and
+// at most about 60 frames a second where the display does not pace us.
+int runRealTime(WindowFrontEnd& window, eng::World& world) {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (!window.closeRequested()) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = static_cast<double>(now - last) / freq;
+    if (dt < 1.0 / 62) {
+      SDL_Delay(static_cast<Uint32>((1.0 / 60 - dt) * 1000));
+      now = SDL_GetPerformanceCounter();
+      dt = static_cast<double>(now - last) / freq;
+    }
+    last = now;
+    window.runFrame(world, std::clamp(static_cast<float>(dt), kMinFrameTime, kMaxFrameTime));
+  }
+  return 0;
+}
+
+// One command line per drawn picture; `step N` draws its N frames.
+int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in) {
+  window.setUserInput(false);
+  driver::Driver d(session, window);
+  std::string line;
+  while (!window.closeRequested() && !d.quitRequested() && std::getline(in, line)) {
+    const long before = window.frames();
+    nlohmann::json reply = d.execute(line);
+    if (reply.is_null()) continue;
+    std::cout << reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+    if (window.frames() == before) window.idle(session.world());
+  }
+  return d.exitStatus();
+}
+
+}  // namespace
+
+int runWindow(driver::Session& session, const driver::Options& options) {
+  std::ifstream script;
+  if (options.script) {
+    script.open(*options.script);
+    if (!script) {
+      std::cerr << "office-boss: --script: cannot open " << options.script->string() << "\n";
+      return 2;
+    }
+  }
+  std::unique_ptr<WindowFrontEnd> window;
+  try {
+    window = std::make_unique<WindowFrontEnd>(session.world(), options);
+  } catch (const std::exception& e) {
+    std::cerr << "office-boss: cannot open the window: " << e.what() << "\n";
+    return 2;
+  }
+  return options.script ? runScript(*window, session, script) : runRealTime(*window, session.world());
+}
+
+}  // namespace desktop

@@ -1,0 +1,31 @@
+// The rewarded video as the window shows it: while the ad network plays, a
+// full-screen "広告" card with a countdown and a close button (×) at the upper
+// right, which ends the video early. Everything else the player does meanwhile
+// is swallowed by the window.
+#pragma once
+
+#include "platform/ui/controls.h"
+
+namespace eng {
+class SimulatedAdNetwork;
+}
+
+namespace desktop {
+
+class UiPainter;
+
+// The close button's square, in pixels from the lower left, for a screen of that size.
+eng::Rect adCloseButton(int width, int height);
+// The whole seconds the countdown shows: rounded up, never below 0.
+int adCountdownSeconds(float secondsLeft);
+
+class AdScreen {
+ public:
+  // Paints the overlay; `time` (seconds) animates the "video".
+  void paint(UiPainter& painter, int width, int height, float secondsLeft, double time) const;
+  // A press at the pixel (x, y): on the close button it closes the video early.
+  // True when the press closed it.
+  bool press(eng::SimulatedAdNetwork& network, float x, float y, int width, int height) const;
+};
+
+}  // namespace desktop

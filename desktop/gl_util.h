@@ -1,0 +1,39 @@
+// Small OpenGL helpers shared by the renderer, the UI painter and the frame target.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace desktop {
+
+// Compiles and links a program; throws std::runtime_error with the driver's log.
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource, const std::string& what);
+
+// The offscreen frame everything is drawn into: multisampled colour and depth,
+// resolved into a plain colour buffer that is shown and read for screenshots.
+class FrameTarget {
+ public:
+  FrameTarget() = default;
+  ~FrameTarget();
+  FrameTarget(const FrameTarget&) = delete;
+  FrameTarget& operator=(const FrameTarget&) = delete;
+
+  // (Re)creates the buffers when the size changes, then binds the drawing buffer.
+  void begin(int width, int height);
+  // Resolves the samples and copies the frame into the window's framebuffer.
+  void present(GLuint windowFramebuffer = 0);
+  // Rows of RGBA bytes of the last resolved frame, top row first.
+  bool readPixels(std::string& rgbaTopDown, int& width, int& height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  void release();
+  int width_ = 0, height_ = 0, samples_ = 0;
+  GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
+  GLuint resolveFbo_ = 0, resolveColor_ = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,382 @@
+#include "desktop/input_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/scene/world.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui.h"
+
+namespace desktop {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view kAttack[] = {"Attack"sv};
+constexpr std::string_view kLayUp[] = {"LayUpBt"sv};
+constexpr std::string_view kHakyo[] = {"HakyoBt"sv};
+constexpr std::string_view kTalk[] = {"TalkBt"sv};
+constexpr std::string_view kAnswer1[] = {"a1"sv};
+constexpr std::string_view kAnswer2[] = {"a2"sv};
+constexpr std::string_view kAnswer3[] = {"a3"sv};
+constexpr std::string_view kPlay[] = {"playbt"sv};
+constexpr std::string_view kPrevious[] = {"playerchange Down"sv};
+constexpr std::string_view kNext[] = {"playerchange Up"sv};
+constexpr std::string_view kPadA[] = {"Attack"sv, "playbt"sv};
+
+// Pixels the virtual finger travels per frame at full deflection of the right stick.
+constexpr float kPadDragSpeed = 14;
+
+}  // namespace
+
+std::span<const std::string_view> buttonsForKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_SPACE: return kAttack;
+    case SDLK_e: return kLayUp;
+    case SDLK_q: return kHakyo;
+    case SDLK_t: return kTalk;
+    case SDLK_1: case SDLK_KP_1: return kAnswer1;
+    case SDLK_2: case SDLK_KP_2: return kAnswer2;
+    case SDLK_3: case SDLK_KP_3: return kAnswer3;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return kPlay;
+    case SDLK_LEFT: return kPrevious;
+    case SDLK_RIGHT: return kNext;
+    default: return {};
+  }
+}
+
+std::span<const std::string_view> buttonsForPadButton(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return kPadA;
+    case SDL_CONTROLLER_BUTTON_B: return kLayUp;
+    case SDL_CONTROLLER_BUTTON_X: return kHakyo;
+    case SDL_CONTROLLER_BUTTON_Y: return kTalk;
+    case SDL_CONTROLLER_BUTTON_START: return kPlay;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return kPrevious;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return kNext;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return kAnswer1;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return kAnswer2;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return kAnswer3;
+    default: return {};
+  }
+}
+
+StickValue keyStick(bool up, bool down, bool left, bool right) {
+  StickValue s{static_cast<float>(right) - static_cast<float>(left), static_cast<float>(up) - static_cast<float>(down)};
+  if (s.h != 0 && s.v != 0) {
+    s.h *= 0.70710678f;
+    s.v *= 0.70710678f;
+  }
+  return s;
+}
+
+StickValue padStick(int rawX, int rawY, float deadZone) {
+  float x = std::clamp(static_cast<float>(rawX) / 32767.0f, -1.0f, 1.0f);
+  float y = std::clamp(-static_cast<float>(rawY) / 32767.0f, -1.0f, 1.0f);
+  const float len = std::sqrt(x * x + y * y);
+  if (len <= deadZone) return {};
+  // Rescale past the dead zone so that the value starts at 0 and reaches 1.
+  const float scale = std::min(1.0f, (len - deadZone) / (1 - deadZone)) / len;
+  return {x * scale, y * scale};
+}
+
+// --- PointerTracker ---
+
+PointerTracker::Pointer* PointerTracker::find(int id) {
+  for (Pointer& p : pointers_)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+const PointerTracker::Pointer* PointerTracker::find(int id) const {
+  for (const Pointer& p : pointers_)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+bool PointerTracker::isDown(int id) const {
+  const Pointer* p = find(id);
+  return p && p->down;
+}
+
+int PointerTracker::freeId() const {
+  for (int id = 0;; ++id)
+    if (!find(id)) return id;
+}
+
+void PointerTracker::down(int id, float x, float y) {
+  if (Pointer* p = find(id)) {
+    // Lifted and pressed again within one frame: the touch carries on.
+    if (!p->down) p->down = true, p->ended = p->canceled = false;
+    return move(id, x, y);
+  }
+  for (Pointer& p : pointers_)
+    if (p.id < 0) {
+      p = Pointer{id, x, y, true, false, false, false, true, ++serial_};
+      return;
+    }
+}
+
+void PointerTracker::move(int id, float x, float y) {
+  Pointer* p = find(id);
+  if (!p || !p->down) return;
+  if (p->x != x || p->y != y) p->moved = true;
+  p->x = x, p->y = y;
+}
+
+void PointerTracker::up(int id, float x, float y) {
+  Pointer* p = find(id);
+  if (!p || !p->down) return;
+  p->x = x, p->y = y;
+  p->down = false;
+  p->ended = true;
+}
+
+void PointerTracker::cancel(int id) {
+  Pointer* p = find(id);
+  if (!p || !p->down) return;
+  p->down = false;
+  p->canceled = true;
+}
+
+void PointerTracker::cancelAll() {
+  for (Pointer& p : pointers_)
+    if (p.id >= 0) cancel(p.id);
+}
+
+void PointerTracker::emit(eng::Input& input) {
+  // At most a dozen pointers: pick them in the order they went down.
+  std::uint64_t after = 0;
+  for (;;) {
+    Pointer* next = nullptr;
+    for (Pointer& p : pointers_)
+      if (p.id >= 0 && p.order > after && (!next || p.order < next->order)) next = &p;
+    if (!next) break;
+    after = next->order;
+    Pointer& p = *next;
+    eng::TouchPhase phase;
+    if (p.began) {
+      phase = eng::TouchPhase::Began;
+      p.began = p.moved = false;
+    } else if (p.ended || p.canceled) {
+      phase = p.ended ? eng::TouchPhase::Ended : eng::TouchPhase::Canceled;
+    } else if (p.moved) {
+      phase = eng::TouchPhase::Moved;
+      p.moved = false;
+    } else {
+      phase = eng::TouchPhase::Stationary;
+    }
+    input.queueTouch({p.id, p.x, p.y, phase});
+    if (phase == eng::TouchPhase::Ended || phase == eng::TouchPhase::Canceled) p.id = -1;
+  }
+}
+
+// --- InputMapper ---
+
+InputMapper::InputMapper() {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+  for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i)
+    if (SDL_IsGameController(i)) pad_ = SDL_GameControllerOpen(i);
+}
+
+InputMapper::~InputMapper() {
+  if (pad_) SDL_GameControllerClose(pad_);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void InputMapper::setViewport(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
+  scaleX_ = windowWidth > 0 ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth) : 1;
+  scaleY_ = windowHeight > 0 ? static_cast<float>(drawableHeight) / static_cast<float>(windowHeight) : 1;
+  drawableWidth_ = std::max(drawableWidth, 1);
+  drawableHeight_ = std::max(drawableHeight, 1);
+}
+
+float InputMapper::toPixelX(float windowX) const { return windowX * scaleX_; }
+float InputMapper::toPixelY(float windowY) const { return static_cast<float>(drawableHeight_) - windowY * scaleY_; }
+
+void InputMapper::pressNamed(std::span<const std::string_view> names, eng::World& world) {
+  for (std::string_view name : names) {
+    eng::GameObject* obj = world.find(name);
+    if (!obj) continue;
+    eng::Button* b = obj->getComponent<eng::Button>();
+    if (b && b->isActiveAndEnabled() && b->interactable) {
+      world.ui().queuePress(eng::Ref<eng::Button>(b));
+      return;
+    }
+  }
+}
+
+namespace {
+
+bool shownButton(std::span<const std::string_view> names, eng::World& world) {
+  for (std::string_view name : names)
+    if (eng::GameObject* obj = world.find(name))
+      if (auto* b = obj->getComponent<eng::Button>(); b && b->isActiveAndEnabled() && b->interactable) return true;
+  return false;
+}
+
+}  // namespace
+
+void InputMapper::pointerDown(int id, float x, float y, eng::World& world) {
+  bool anyDown = false;
+  for (int i = 0; i < PointerTracker::kMaxPointers && !anyDown; ++i) anyDown = pointers_.isDown(i);
+  if (!anyDown || primary_ < 0) primary_ = id;
+  world.ui().pointerDown(x, y, id);
+  pointers_.down(id, x, y);
+}
+
+void InputMapper::pointerMove(int id, float x, float y, eng::World& world) {
+  world.ui().pointerMove(x, y, id);
+  pointers_.move(id, x, y);
+}
+
+void InputMapper::pointerUp(int id, float x, float y, eng::World& world) {
+  world.ui().pointerUp(x, y, id);
+  pointers_.up(id, x, y);
+  if (id == primary_) {
+    world.input().queueRelease();
+    primary_ = -1;
+  }
+}
+
+void InputMapper::handle(const SDL_Event& e, eng::World& world) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouseDown_) break;
+      mouseDown_ = true;
+      pointerDown(0, toPixelX(static_cast<float>(e.button.x)), toPixelY(static_cast<float>(e.button.y)), world);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      pointerMove(0, toPixelX(static_cast<float>(e.motion.x)), toPixelY(static_cast<float>(e.motion.y)), world);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      pointerUp(0, toPixelX(static_cast<float>(e.button.x)), toPixelY(static_cast<float>(e.button.y)), world);
+      break;
+    case SDL_FINGERDOWN: {
+      if (fingerCount_ >= PointerTracker::kMaxPointers) break;
+      // Finger ids start after the mouse's 0 so that both can be down at once.
+      int id = 1;
+      while (pointers_.isDown(id) || id == kPadDragId ||
+             std::any_of(fingers_.begin(), fingers_.begin() + fingerCount_, [&](const auto& f) { return f.second == id; }))
+        ++id;
+      fingers_[fingerCount_++] = {e.tfinger.fingerId, id};
+      pointerDown(id, e.tfinger.x * static_cast<float>(drawableWidth_), (1 - e.tfinger.y) * static_cast<float>(drawableHeight_),
+                  world);
+      break;
+    }
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      for (int i = 0; i < fingerCount_; ++i) {
+        if (fingers_[i].first != e.tfinger.fingerId) continue;
+        const float x = e.tfinger.x * static_cast<float>(drawableWidth_);
+        const float y = (1 - e.tfinger.y) * static_cast<float>(drawableHeight_);
+        if (e.type == SDL_FINGERMOTION) {
+          pointerMove(fingers_[i].second, x, y, world);
+        } else {
+          pointerUp(fingers_[i].second, x, y, world);
+          fingers_[i] = fingers_[--fingerCount_];
+        }
+        break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      if (e.key.repeat) break;
+      const SDL_Keycode key = e.key.keysym.sym;
+      auto names = buttonsForKey(key);
+      if (key == SDLK_LEFT || key == SDLK_RIGHT) {
+        // On the title the arrows browse; elsewhere they steer.
+        if (!shownButton(names, world)) break;
+        (key == SDLK_LEFT ? leftToButton_ : rightToButton_) = true;
+      }
+      pressNamed(names, world);
+      break;
+    }
+    case SDL_KEYUP:
+      if (e.key.keysym.sym == SDLK_LEFT) leftToButton_ = false;
+      if (e.key.keysym.sym == SDLK_RIGHT) rightToButton_ = false;
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (!pad_ && SDL_IsGameController(e.cdevice.which)) pad_ = SDL_GameControllerOpen(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      pressNamed(buttonsForPadButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)), world);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll(world);
+      break;
+    default: break;
+  }
+}
+
+void InputMapper::releaseAll(eng::World& world) {
+  for (int id = 0; id < PointerTracker::kMaxPointers; ++id)
+    if (pointers_.isDown(id)) world.ui().pointerCancel(id);
+  pointers_.cancelAll();
+  if (primary_ >= 0) world.input().queueRelease();
+  primary_ = -1;
+  mouseDown_ = false;
+  fingerCount_ = 0;
+  padDragging_ = false;
+}
+
+void InputMapper::updateJoystick(eng::World& world) {
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  StickValue s = keyStick(keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP], keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN],
+                          keys[SDL_SCANCODE_A] || (keys[SDL_SCANCODE_LEFT] && !leftToButton_),
+                          keys[SDL_SCANCODE_D] || (keys[SDL_SCANCODE_RIGHT] && !rightToButton_));
+  if (pad_) {
+    StickValue p = padStick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX),
+                            SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
+    if (p.h != 0 || p.v != 0) s = p;
+  }
+  const bool steering = s.h != 0 || s.v != 0;
+  if (!steering && !holding_) return;
+  world.ui().drawOrder(order_);
+  for (eng::GameObject* obj : order_) {
+    auto* stick = obj->getComponent<eng::Joystick>();
+    if (!stick || !stick->isActiveAndEnabled()) continue;
+    if (!stick->dragging()) stick->setHeld(s.h, s.v);
+    break;
+  }
+  holding_ = steering;
+}
+
+void InputMapper::updatePadDrag() {
+  if (!pad_) return;
+  StickValue r = padStick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_RIGHTX),
+                          SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_RIGHTY));
+  const bool active = r.h != 0 || r.v != 0;
+  if (active && !padDragging_) {
+    // Touch down on the upper right of the screen, where a drag turns the camera.
+    padDragX_ = static_cast<float>(drawableWidth_) * 0.75f;
+    padDragY_ = static_cast<float>(drawableHeight_) * 0.66f;
+    pointers_.down(kPadDragId, padDragX_, padDragY_);
+    padDragging_ = true;
+  } else if (active) {
+    padDragX_ += r.h * kPadDragSpeed;
+    padDragY_ += r.v * kPadDragSpeed;
+    pointers_.move(kPadDragId, padDragX_, padDragY_);
+  } else if (padDragging_) {
+    pointers_.up(kPadDragId, padDragX_, padDragY_);
+    padDragging_ = false;
+  }
+}
+
+void InputMapper::beginFrame(eng::World& world) {
+  updateJoystick(world);
+  updatePadDrag();
+  pointers_.emit(world.input());
+}
+
+}  // namespace desktop

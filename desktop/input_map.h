@@ -1,0 +1,118 @@
+// Turns the player's mouse, fingers, keyboard and gamepad into the engine's
+// input: UI pointer events, touches with phases, the primary pointer release,
+// the joystick's held value and button presses by object name. No game rules:
+// keys name objects, and only shown, usable buttons are pressed.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/input/input.h"
+
+namespace eng {
+class World;
+class GameObject;
+}
+
+namespace desktop {
+
+// The buttons a key presses, by object name; the first one shown is pressed.
+std::span<const std::string_view> buttonsForKey(SDL_Keycode key);
+std::span<const std::string_view> buttonsForPadButton(SDL_GameControllerButton button);
+
+// Four direction keys as a joystick value: each axis -1, 0 or 1, diagonals
+// scaled into the unit circle.
+struct StickValue {
+  float h = 0, v = 0;
+};
+StickValue keyStick(bool up, bool down, bool left, bool right);
+// A gamepad stick axis pair (SDL's -32768..32767) with a radial dead zone,
+// y turned so that up is positive.
+StickValue padStick(int rawX, int rawY, float deadZone = 0.2f);
+
+// Pointers (mouse, fingers, the gamepad's virtual drag) as touches of whole
+// frames: a pointer reports began on its first frame, then moved or stationary
+// each frame it stays down, then ended (or canceled). Several events inside one
+// frame fold into one touch per pointer, except that a press and release in
+// the same frame still report began, then ended on the next frame.
+class PointerTracker {
+ public:
+  static constexpr int kMaxPointers = 12;
+
+  void down(int id, float x, float y);
+  void move(int id, float x, float y);
+  void up(int id, float x, float y);
+  void cancel(int id);
+  void cancelAll();
+  bool isDown(int id) const;
+  // A touch id that no pointer uses, lowest first.
+  int freeId() const;
+
+  // Queues this frame's touches, one per pointer, in the order the pointers went down.
+  void emit(eng::Input& input);
+
+ private:
+  struct Pointer {
+    int id = -1;
+    float x = 0, y = 0;
+    bool began = false, moved = false, ended = false, canceled = false;
+    bool down = false;     // still held
+    std::uint64_t order = 0;
+  };
+  Pointer* find(int id);
+  const Pointer* find(int id) const;
+  std::array<Pointer, kMaxPointers> pointers_{};
+  std::uint64_t serial_ = 0;
+};
+
+class InputMapper {
+ public:
+  // The gamepad's right stick drags a virtual finger with this id.
+  static constexpr int kPadDragId = 9;
+
+  InputMapper();
+  ~InputMapper();
+  InputMapper(const InputMapper&) = delete;
+  InputMapper& operator=(const InputMapper&) = delete;
+
+  // Window points to pixels from the lower left of the drawable.
+  void setViewport(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+  float toPixelX(float windowX) const;
+  float toPixelY(float windowY) const;
+
+  // One SDL event from the player.
+  void handle(const SDL_Event& e, eng::World& world);
+  // Before each frame: sticks and keys to the joystick, the virtual drag, this frame's touches.
+  void beginFrame(eng::World& world);
+  // Lets go of everything held (focus lost, an ad taking the screen).
+  void releaseAll(eng::World& world);
+
+ private:
+  void pressNamed(std::span<const std::string_view> names, eng::World& world);
+  void pointerDown(int id, float x, float y, eng::World& world);
+  void pointerMove(int id, float x, float y, eng::World& world);
+  void pointerUp(int id, float x, float y, eng::World& world);
+  void updateJoystick(eng::World& world);
+  void updatePadDrag();
+
+  PointerTracker pointers_;
+  float scaleX_ = 1, scaleY_ = 1;
+  int drawableHeight_ = 1, drawableWidth_ = 1;
+  int primary_ = -1;  // the pointer whose release is the primary pointer release
+  std::array<std::pair<SDL_FingerID, int>, PointerTracker::kMaxPointers> fingers_{};
+  int fingerCount_ = 0;
+  bool mouseDown_ = false;
+  // Keys that went to a button do not also steer.
+  bool leftToButton_ = false, rightToButton_ = false;
+  bool holding_ = false;  // the joystick is held by keys or the pad
+  SDL_GameController* pad_ = nullptr;
+  bool padDragging_ = false;
+  float padDragX_ = 0, padDragY_ = 0;
+  std::vector<eng::GameObject*> order_;
+};
+
+}  // namespace desktop

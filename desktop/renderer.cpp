@@ -1,0 +1,311 @@
+#include "desktop/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+
+#include "desktop/gl_util.h"
+#include "desktop/meshes.h"
+
+namespace desktop {
+
+namespace {
+
+// Per-instance attributes shared by both programs; the rotation formula is the
+// engine's own (v + 2w(q×v) + 2q×(q×v)), so the GPU places shapes exactly as
+// the engine does.
+constexpr const char* kInstanceVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in float aCap;
+layout(location = 3) in vec3 iPosition;
+layout(location = 4) in vec4 iRotation;
+layout(location = 5) in vec4 iSize;
+layout(location = 6) in vec4 iColor;
+vec3 rotate(vec4 q, vec3 v) {
+  vec3 t = 2.0 * cross(q.xyz, v);
+  return v + q.w * t + cross(q.xyz, t);
+}
+vec3 worldPosition() {
+  vec3 local = aPosition * iSize.xyz + vec3(0.0, aCap * iSize.w, 0.0);
+  return iPosition + rotate(iRotation, local);
+}
+)";
+
+constexpr const char* kLitVertexMain = R"(
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vLightPos;
+void main() {
+  vec3 world = worldPosition();
+  // Inverse-transpose of the per-axis scale keeps normals true on stretched shapes.
+  vNormal = rotate(iRotation, normalize(aNormal / max(iSize.xyz, vec3(1e-4))));
+  vColor = iColor;
+  vLightPos = uLightViewProj * vec4(world + vNormal * 0.03, 1.0);
+  gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+constexpr const char* kLitFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vLightPos;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform sampler2DShadow uShadow;
+uniform float uShadowTexel;
+out vec4 fragColor;
+float lit() {
+  vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float sum = 0.0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      sum += texture(uShadow, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - 0.0008));
+  return sum / 9.0;
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  if (diffuse > 0.0) diffuse *= lit();
+  vec3 ambient = mix(vec3(0.26, 0.25, 0.24), vec3(0.42, 0.43, 0.46), n.y * 0.5 + 0.5);
+  vec3 rgb = vColor.rgb * (ambient + uLightColor * diffuse * 0.75);
+  fragColor = vec4(rgb, vColor.a);
+}
+)";
+
+constexpr const char* kDepthVertexMain = R"(
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * vec4(worldPosition(), 1.0); }
+)";
+
+constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+Mesh meshOf(int kind) {
+  switch (kind) {
+    case 1: return makeSphere();
+    case 2: return makeCapsule();
+    case 3: return makeCylinder();
+    default: return makeBox();
+  }
+}
+
+}  // namespace
+
+Renderer::Renderer() {
+  std::string litVs = std::string(kInstanceVertex) + kLitVertexMain;
+  std::string depthVs = std::string(kInstanceVertex) + kDepthVertexMain;
+  litProgram_ = linkProgram(litVs.c_str(), kLitFragment, "scene");
+  depthProgram_ = linkProgram(depthVs.c_str(), kDepthFragment, "shadow");
+  litViewProj_ = glGetUniformLocation(litProgram_, "uViewProj");
+  litLightViewProj_ = glGetUniformLocation(litProgram_, "uLightViewProj");
+  litLightDir_ = glGetUniformLocation(litProgram_, "uLightDir");
+  litLightColor_ = glGetUniformLocation(litProgram_, "uLightColor");
+  litShadow_ = glGetUniformLocation(litProgram_, "uShadow");
+  litShadowTexel_ = glGetUniformLocation(litProgram_, "uShadowTexel");
+  depthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
+
+  glGenBuffers(1, &instanceBuffer_);
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    Mesh mesh = meshOf(kind);
+    MeshBuffers& b = meshes_[kind];
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vertices);
+    glGenBuffers(1, &b.indices);
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, cap)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    b.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    for (GLuint loc = 3; loc <= 6; ++loc) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribDivisor(loc, 1);
+    }
+  }
+  glBindVertexArray(0);
+
+  glGenTextures(1, &shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    throw std::runtime_error("the shadow frame buffer is incomplete");
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Renderer::~Renderer() {
+  for (MeshBuffers& b : meshes_) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.vertices);
+    glDeleteBuffers(1, &b.indices);
+  }
+  glDeleteBuffers(1, &instanceBuffer_);
+  glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &shadowTexture_);
+  glDeleteProgram(litProgram_);
+  glDeleteProgram(depthProgram_);
+}
+
+void Renderer::ensureInstanceCapacity(std::size_t count) {
+  if (count <= instanceCapacity_) return;
+  instanceCapacity_ = std::max<std::size_t>(count, instanceCapacity_ * 2 + 256);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(ShapeInstance)), nullptr,
+               GL_STREAM_DRAW);
+}
+
+void Renderer::drawInstances(int kind, const ShapeInstance* first, std::size_t count) {
+  if (count == 0) return;
+  // `first` is an offset into the instance buffer, written as a pointer the way OpenGL takes it.
+  const MeshBuffers& b = meshes_[kind];
+  glBindVertexArray(b.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  const auto base = reinterpret_cast<std::uintptr_t>(first);
+  auto at = [&](std::size_t member) { return reinterpret_cast<void*>(base + member); };
+  const GLsizei stride = sizeof(ShapeInstance);
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, position)));
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, rotation)));
+  glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, size)));
+  glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, color)));
+  glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+}
+
+namespace {
+
+// Byte offset in the instance buffer, as the pointer drawInstances expects.
+const ShapeInstance* slot(std::size_t index) {
+  return reinterpret_cast<const ShapeInstance*>(index * sizeof(ShapeInstance));
+}
+
+}  // namespace
+
+void Renderer::renderShadowMap() {
+  const eng::Vector3 centre = (view_.boundsMin + view_.boundsMax) * 0.5f;
+  const float radius = std::clamp((view_.boundsMax - view_.boundsMin).length() * 0.5f, 1.0f, 80.0f);
+  const eng::Vector3 dir = view_.light.direction;
+  const eng::Vector3 up = std::abs(dir.y) > 0.99f ? eng::Vector3::forward() : eng::Vector3::up();
+  const eng::Vector3 eye = centre - dir * (radius + 1);
+  lightViewProjection_ = orthographic(-radius, radius, -radius, radius, 0.05f, 2 * radius + 2) *
+                         viewMatrix(eye, eng::Quaternion::lookRotation(dir, up));
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);  // thin boxes must still cast
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUseProgram(depthProgram_);
+  glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProjection_.data());
+  std::size_t at = 0;
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    drawInstances(kind, slot(at), view_.opaque[kind].size());
+    at += view_.opaque[kind].size();
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::draw(const eng::World& world, int width, int height) {
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  gatherScene(world, view_);
+
+  std::size_t total = view_.blended.size();
+  for (const auto& v : view_.opaque) total += v.size();
+  ensureInstanceCapacity(total);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  std::size_t at = 0;
+  for (const auto& v : view_.opaque) {
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ShapeInstance)),
+                    static_cast<GLsizeiptr>(v.size() * sizeof(ShapeInstance)), v.data());
+    at += v.size();
+  }
+  const std::size_t blendedStart = at;
+  for (const auto& b : view_.blended) {
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ShapeInstance)), sizeof(ShapeInstance),
+                    &b.instance);
+    ++at;
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  if (!view_.empty) renderShadowMap();
+
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  glViewport(0, 0, width, height);
+  const eng::Vector3 bg = view_.camera.background;
+  glClearColor(bg.x, bg.y, bg.z, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const CameraView& cam = view_.camera;
+  const float aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
+  viewProjection_ = perspective(cam.fieldOfView, aspect, std::max(cam.nearClip, 0.001f),
+                                std::max(cam.farClip, cam.nearClip + 0.01f)) *
+                    viewMatrix(cam.position, cam.rotation);
+
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(kFrontFaceClockwise ? GL_CW : GL_CCW);
+  glUseProgram(litProgram_);
+  glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, viewProjection_.data());
+  glUniformMatrix4fv(litLightViewProj_, 1, GL_FALSE, lightViewProjection_.data());
+  const LightView& light = view_.light;
+  glUniform3f(litLightDir_, light.direction.x, light.direction.y, light.direction.z);
+  glUniform3f(litLightColor_, light.color.x * light.intensity, light.color.y * light.intensity,
+              light.color.z * light.intensity);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glUniform1i(litShadow_, 0);
+  glUniform1f(litShadowTexel_, 1.0f / kShadowSize);
+  at = 0;
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    drawInstances(kind, slot(at), view_.opaque[kind].size());
+    at += view_.opaque[kind].size();
+  }
+
+  // Blended shapes far to near, in runs of one kind, without writing depth.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (std::size_t i = 0; i < view_.blended.size();) {
+    std::size_t j = i + 1;
+    while (j < view_.blended.size() && view_.blended[j].kind == view_.blended[i].kind) ++j;
+    drawInstances(view_.blended[i].kind, slot(blendedStart + i), j - i);
+    i = j;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(0);
+}
+
+}  // namespace desktop

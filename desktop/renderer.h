@@ -1,0 +1,55 @@
+// Draws the 3D view: every shown Shape, lit by one directional light with
+// ambient fill and a shadow map, seen through the scene's main camera.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <array>
+
+#include "desktop/gl_math.h"
+#include "desktop/scene_view.h"
+
+namespace eng {
+class World;
+}
+
+namespace desktop {
+
+class Renderer {
+ public:
+  // Needs a current OpenGL 3.3 core context; builds the meshes and shaders.
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws into the bound framebuffer of `width` × `height` pixels.
+  void draw(const eng::World& world, int width, int height);
+  // The view and projection of the last frame (for tests and picking).
+  const Mat4& viewProjection() const { return viewProjection_; }
+
+ private:
+  struct MeshBuffers {
+    GLuint vao = 0, vertices = 0, indices = 0;
+    GLsizei indexCount = 0;
+  };
+
+  void drawInstances(int kind, const ShapeInstance* first, std::size_t count);
+  void renderShadowMap();
+  void ensureInstanceCapacity(std::size_t count);
+
+  SceneView view_;
+  std::array<MeshBuffers, kShapeKinds> meshes_;
+  GLuint instanceBuffer_ = 0;
+  std::size_t instanceCapacity_ = 0;
+  GLuint litProgram_ = 0, depthProgram_ = 0;
+  GLint litViewProj_ = -1, litLightViewProj_ = -1, litLightDir_ = -1, litLightColor_ = -1, litShadow_ = -1,
+        litShadowTexel_ = -1;
+  GLint depthViewProj_ = -1;
+  GLuint shadowFbo_ = 0, shadowTexture_ = 0;
+  static constexpr int kShadowSize = 2048;
+  Mat4 viewProjection_ = Mat4::identity();
+  Mat4 lightViewProjection_ = Mat4::identity();
+};
+
+}  // namespace desktop

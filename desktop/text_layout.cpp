@@ -1,0 +1,106 @@
+#include "desktop/text_layout.h"
+
+#include <cstdint>
+
+namespace desktop {
+
+void decodeUtf8(std::string_view text, std::vector<char32_t>& out) {
+  out.clear();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    unsigned char c = s[i];
+    int extra;
+    char32_t cp, min;
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, cp = c & 0x07, min = 0x10000;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    for (; j < n && j <= i + static_cast<std::size_t>(extra) && (s[j] & 0xC0) == 0x80; ++j) cp = (cp << 6) | (s[j] & 0x3F);
+    if (j != i + 1 + static_cast<std::size_t>(extra) || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      i = j;  // resume at the first byte that did not continue the sequence
+      continue;
+    }
+    out.push_back(cp);
+    i = j;
+  }
+}
+
+void layoutText(std::string_view text, const TextBox& box, GlyphMetrics& metrics, std::vector<PlacedGlyph>& out,
+                LayoutScratch& scratch) {
+  out.clear();
+  auto& cps = scratch.codepoints;
+  auto& lines = scratch.lines;
+  decodeUtf8(text, cps);
+  lines.clear();
+
+  const int px = box.pixelSize;
+  std::size_t begin = 0;
+  float width = 0;
+  std::size_t lastSpace = SIZE_MAX;
+  float widthAtSpace = 0;
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    char32_t c = cps[i];
+    if (c == U'\n') {
+      lines.push_back({begin, i, width});
+      begin = i + 1, width = 0, lastSpace = SIZE_MAX;
+      continue;
+    }
+    if (c == U'\r') continue;
+    float adv = metrics.advance(c, px);
+    if (box.wrap && box.width > 0 && i > begin && width + adv > box.width && c != U' ') {
+      if (lastSpace != SIZE_MAX) {
+        lines.push_back({begin, lastSpace, widthAtSpace});
+        begin = lastSpace + 1;
+        width = 0;
+        for (std::size_t k = begin; k < i; ++k) width += metrics.advance(cps[k], px);
+      } else {
+        lines.push_back({begin, i, width});
+        begin = i, width = 0;
+      }
+      lastSpace = SIZE_MAX;
+    }
+    if (c == U' ') lastSpace = i, widthAtSpace = width;
+    width += adv;
+  }
+  lines.push_back({begin, cps.size(), width});
+
+  const float lineH = metrics.lineHeight(px) * box.lineSpacing;
+  const float total = lineH * static_cast<float>(lines.size());
+  const float top = box.bottom + box.height;
+  float blockTop = top;
+  if (box.vAlign == VAlign::Middle) blockTop = top - (box.height - total) * 0.5f;
+  if (box.vAlign == VAlign::Lower) blockTop = box.bottom + total;
+  // Extra line spacing is shared above and below the glyphs' natural height.
+  const float natural = metrics.lineHeight(px);
+  const float firstBaseline = blockTop - (lineH - natural) * 0.5f - metrics.ascender(px);
+
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const auto& line = lines[l];
+    float x = box.left;
+    if (box.hAlign == HAlign::Center) x = box.left + (box.width - line.width) * 0.5f;
+    if (box.hAlign == HAlign::Right) x = box.left + box.width - line.width;
+    const float y = firstBaseline - lineH * static_cast<float>(l);
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      char32_t c = cps[i];
+      if (c == U'\r') continue;
+      out.push_back({c, x, y});
+      x += metrics.advance(c, px);
+    }
+  }
+}
+
+}  // namespace desktop
