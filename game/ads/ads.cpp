@@ -1,11 +1,11 @@
 #include "game/ads/ads.h"
 
 #include "build_settings.h"
+#include "game/boss/player_detail.h"
 #include "platform/ads/ads.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
-#include "platform/ui/controls.h"
 
 namespace game {
 
@@ -93,10 +93,8 @@ void ads::Show(std::function<void()> handler) {
     return;
   }
   // Nothing to play: say so for a while and fetch one once the network allows.
-  if (situgi) {
-    situgi->setActive(true);
-    if (eng::Text* label = eng::labelOf(*situgi)) label->text = kNotLoadedMessage;
-  }
+  boss_detail::show(situgi, true);
+  boss_detail::setLabel(situgi, kNotLoadedMessage);
   world().invoke(*this, "we", 4.0f);
   world().startRoutine(*this, _waitConnectReward());
 }
@@ -112,7 +110,7 @@ eng::Routine ads::_waitConnectReward() {
 }
 
 void ads::we() {
-  if (situgi) situgi->setActive(false);
+  boss_detail::show(situgi, false);
 }
 
 void ads::HandleRewardBasedVideoLoaded(eng::RewardedVideo&, const eng::AdEventArgs&) {}

@@ -1,6 +1,7 @@
 #include "game/staff/human_sc.h"
 
 #include "game/boss/player.h"
+#include "game/boss/player_detail.h"
 #include "game/manager/camera.h"
 #include "game/staff/staff_detail.h"
 #include "platform/anim/anim.h"
@@ -12,12 +13,9 @@
 namespace game {
 
 using namespace staff_detail;
+using boss_detail::show;
 
 namespace {
-
-void show(const eng::Ref<eng::GameObject>& obj, bool shown) {
-  if (obj) obj->setActive(shown);
-}
 
 // The boss owns the volumes that touch a walker, so it is found above the volume.
 player* bossAbove(eng::Collider& volume) { return volume.gameObject().getComponentInParent<player>(); }
