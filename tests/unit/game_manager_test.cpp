@@ -531,6 +531,22 @@ TEST_F(ManagerTest, PointerReleaseStopsTheOrbit) {
   EXPECT_EQ(state("rotY").get<float>(), 0.0f);
 }
 
+// Looking almost straight down, a drag that would pitch further down is dropped;
+// the horizontal step is kept.
+TEST_F(ManagerTest, PitchLimitDropsTheVerticalStep) {
+  for (auto [pitch, keepsRotY] : {std::pair{89.0f, false}, {30.0f, true}}) {
+    load({});
+    startDay();
+    cam().setRotation(eng::Quaternion::euler(pitch, 90, 0));
+    touch(0, eng::TouchPhase::Began, 800, 500);
+    frames(1);
+    touch(0, eng::TouchPhase::Moved, 790, 490);  // rotY > 0: further down
+    frames(1);
+    EXPECT_NE(state("rotX").get<float>(), 0.0f) << pitch;
+    EXPECT_EQ(state("rotY").get<float>() != 0, keepsRotY) << pitch;
+  }
+}
+
 TEST_F(ManagerTest, TheFirstFrameKeepsFiveThenFour) {
   startDay();
   const Vector3 lookAt = Vector3{-1, -4.27f, 4} + Vector3::up() * 1.6f;
