@@ -446,4 +446,27 @@ TEST_F(StaffTest, RagdollLifetimeIsReadAtTheStrike) {
   EXPECT_EQ(copiesOf("walkerDoll"), 0);
 }
 
+// --- contacts as the physics engine delivers them ---
+
+TEST_F(StaffTest, VolumesReachStaffThroughThePhysicsStep) {
+  frames(2);
+  obj("boss").transform().setPosition({2, 0, 3});
+  collider("boss/call").setEnabled(true);
+  frames(2);
+  EXPECT_TRUE(employee("e1").Oide) << "e1 is inside the call-over volume";
+  EXPECT_FALSE(employee("e2").Oide) << "e2 is outside it";
+  collider("boss/call").setEnabled(false);
+  frames(2);
+  EXPECT_TRUE(employee("e1").Oide) << "the volume going away changes nothing";
+
+  collider("boss/near").setEnabled(true);
+  eng::GameObject& w = spawnWalker({2, 0, 4});
+  frames(3);
+  EXPECT_TRUE(state(walkerOf(w), "walking").get<bool>());
+  EXPECT_TRUE(obj("Canvas/TalkBt").activeSelf());
+  collider("boss/near").setEnabled(false);
+  frames(2);
+  EXPECT_FALSE(state(walkerOf(w), "walking").get<bool>());
+}
+
 }  // namespace
