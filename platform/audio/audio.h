@@ -1,15 +1,143 @@
 // The audio mixer with named float parameters and the sources that play sounds.
+// Sounds are described, not recorded: a source names a clip or gives a few
+// synthesis parameters, and the output (the window's SDL device) renders them.
+// Headless there is no output; plays are still counted.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/component.h"
+
 namespace eng {
+
+enum class Waveform { Sine, Square, Triangle, Saw, Noise };
+
+// "sine", "square", "triangle", "saw", "noise".
+std::string_view waveformName(Waveform w);
+std::optional<Waveform> waveformFromName(std::string_view name);
+
+// What the output renders for one play.
+struct SoundSpec {
+  std::string clip;                // a named clip; empty for a synthesised sound
+  Waveform waveform = Waveform::Sine;
+  float frequency = 440;           // Hz at the start
+  float endFrequency = 0;          // Hz at the end (a sweep); 0 keeps `frequency`
+  float duration = 0.15f;          // seconds of one play (one period of a loop)
+  float volume = 1;                // linear, 0..1, before the mixer's attenuation
+};
+
+// Attenuation in dB to a linear gain: 0 dB is 1, -80 dB and below are silent.
+float decibelsToGain(float db);
+
+// Where sounds go. Calls come from the main thread; an implementation that
+// renders on another thread copies what it needs.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // A source starts a sound; `voice` names this play for stop(). `group` is the
+  // mixer parameter that attenuates it (its current gain is in Audio::groupGain).
+  virtual void start(std::uint64_t voice, const SoundSpec& sound, std::string_view group, bool loop) = 0;
+  virtual void stop(std::uint64_t voice) = 0;
+  // A mixer parameter changed; `gain` is its new linear gain.
+  virtual void groupGainChanged(std::string_view group, float gain) = 0;
+};
+
+struct MixerParameter {
+  std::string name;
+  float value;  // dB
+};
+
+class AudioSource;
 
 class Audio {
  public:
   explicit Audio(bool headless);
   ~Audio();
 
+  bool headless() const { return headless_; }
+
+  // --- the mixer ---
+  // Adds a parameter; one already declared keeps its value (the mixer outlives scene loads).
+  void declareParameter(std::string name, float db);
+  // False, changing nothing, when the mixer has no such parameter.
+  bool setFloat(std::string_view name, float value);
+  std::optional<float> getFloat(std::string_view name) const;
+  const std::vector<MixerParameter>& parameters() const { return params_; }
+  // Linear gain of the group's mixer parameter; a group without one plays at full volume.
+  float groupGain(std::string_view group) const;
+
+  // --- output ---
+  // Null (the headless default) drops sounds; plays are counted all the same.
+  void setOutput(std::shared_ptr<AudioOutput> output) { output_ = std::move(output); }
+  AudioOutput* output() const { return output_.get(); }
+
+  // Plays of every source since the world began.
+  std::int64_t totalPlays() const { return totalPlays_; }
+
  private:
+  friend class AudioSource;
+  std::uint64_t startVoice(const AudioSource& source);
+  void stopVoice(std::uint64_t voice);
+
   bool headless_;
+  std::vector<MixerParameter> params_;
+  std::shared_ptr<AudioOutput> output_;
+  std::uint64_t nextVoice_ = 1;
+  std::int64_t totalPlays_ = 0;
+};
+
+// The parameters a mixer declares, with their starting attenuations in dB.
+// In the scene: {"BGM": 0, "SE": 0}, or a list of names ["BGM", "SE"] starting at 0.
+struct MixerParameters {
+  std::vector<MixerParameter> list;
+};
+
+// The scene's mixer: declares its parameters to the audio subsystem at awake.
+class AudioMixer : public Component {
+ public:
+  MixerParameters parameters;
+
+  void awake() override;
+  bool setFloat(std::string_view name, float value);
+  std::optional<float> getFloat(std::string_view name) const;
+};
+
+class AudioSource : public Component {
+ public:
+  // The sound.
+  std::string clip;
+  Waveform waveform = Waveform::Sine;
+  float frequency = 440;
+  float endFrequency = 0;
+  float duration = 0.15f;
+  float volume = 1;
+  // The mixer parameter that attenuates it: "BGM" or "SE".
+  std::string group = "SE";
+  bool loop = false;
+  // Plays when the object is first shown (its start).
+  bool playOnAwake = false;
+
+  // Counts and starts a play, stopping a loop this source already plays. A source
+  // that is hidden or disabled does not play, as a silent speaker would not.
+  void play();
+  void stop();
+  // A loop plays until stopped; a one-shot for `duration` seconds of game time.
+  bool isPlaying() const;
+  int playCount() const { return playCount_; }
+  SoundSpec spec() const;
+
+  void start() override;
+  void onDestroy() override;
+
+ private:
+  int playCount_ = 0;
+  std::uint64_t voice_ = 0;
+  double playedAt_ = 0;
 };
 
 }  // namespace eng

@@ -1,18 +1,59 @@
 // Touches, pointer release and screen size, as the game reads them each frame.
+// The front end (window or driver) queues input between frames; the frame's
+// first step makes it this frame's input, so every component of a frame sees
+// the same touches.
 #pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace eng {
 
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+// "began", "moved", "stationary", "ended", "canceled" (the driver's and the log's words).
+std::string_view touchPhaseName(TouchPhase phase);
+std::optional<TouchPhase> touchPhaseFromName(std::string_view name);
+
+// Pixels from the lower-left corner of the screen.
+struct Touch {
+  int fingerId = 0;
+  float x = 0, y = 0;
+  TouchPhase phase = TouchPhase::Began;
+};
+
 class Input {
  public:
+  // Throws std::invalid_argument unless both are positive.
   Input(int screenWidth, int screenHeight);
-  // Makes the input queued by the front end this frame's input (the frame's step 1).
+
+  // Makes the input queued by the front end this frame's input (the frame's step 1);
+  // last frame's touches and release are gone.
   void beginFrame();
+
+  // --- what the game reads during a frame ---
+  int touchCount() const { return static_cast<int>(current_.size()); }
+  // Throws std::out_of_range for an index outside 0..touchCount()-1.
+  const Touch& touch(int index) const;
+  // The primary pointer button was released this frame.
+  bool pointerReleased() const { return released_; }
   int screenWidth() const { return width_; }
   int screenHeight() const { return height_; }
 
+  // --- front end ---
+  // Takes effect at once (a window resize); throws std::invalid_argument unless both are positive.
+  void setScreenSize(int width, int height);
+  // Touches appear in the next frame, in the order queued.
+  void queueTouch(const Touch& touch);
+  void queueRelease() { releaseQueued_ = true; }
+
  private:
   int width_, height_;
+  // Two buffers swapped each frame, so steady input allocates nothing.
+  std::vector<Touch> current_, queued_;
+  bool released_ = false;
+  bool releaseQueued_ = false;
 };
 
 }  // namespace eng

@@ -1,9 +1,153 @@
 #include "platform/ui/ui.h"
 
+#include <algorithm>
+
+#include "platform/scene/game_object.h"
+#include "platform/scene/world.h"
+
 namespace eng {
 
-Ui::Ui(World& world) : world_(world) {}
+namespace {
+// Pre-order: a parent draws before its children, earlier siblings before later ones.
+void collect(GameObject& o, std::vector<GameObject*>& out) {
+  if (!o.activeSelf() || o.destroying()) return;
+  if (o.getComponent<RectTransform>()) out.push_back(&o);
+  for (Transform* c : o.transform().children()) collect(c->gameObject(), out);
+}
+
+bool live(const Component* c) { return c && c->isActiveAndEnabled(); }
+}  // namespace
+
+Ui::Ui(World& world) : world_(world) {
+  queue_.reserve(16);
+  delivering_.reserve(16);
+  captures_.reserve(10);
+}
 Ui::~Ui() = default;
-void Ui::deliverQueued() {}
+
+void Ui::add(Canvas& c) {
+  if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end()) canvases_.push_back(&c);
+}
+void Ui::remove(Canvas& c) { std::erase(canvases_, &c); }
+
+const std::vector<Canvas*>& Ui::canvases() const {
+  sorted_.clear();
+  for (Canvas* c : canvases_) {
+    // A canvas inside another draws as part of it.
+    const Transform* up = c->transform().parent();
+    if (up && up->gameObject().getComponentInParent<Canvas>()) continue;
+    sorted_.push_back(c);
+  }
+  std::stable_sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return sorted_;
+}
+
+void Ui::drawOrder(std::vector<GameObject*>& out) const {
+  out.clear();
+  for (Canvas* c : canvases())
+    if (c->isActiveAndEnabled()) collect(c->gameObject(), out);
+}
+
+Selectable* Ui::hitTest(float x, float y) const {
+  drawOrder(scratch_);
+  for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) {
+    GameObject& o = **it;
+    const Image* img = o.getComponent<Image>();
+    Selectable* own = o.getComponent<Selectable>();
+    bool target = (img && img->enabled() && img->raycastTarget) || (own && own->enabled());
+    if (!target || !o.getComponent<RectTransform>()->screenRect().contains(x, y)) continue;
+    // The topmost target decides: a control's own picture counts as the control.
+    Selectable* s = o.getComponentInParent<Selectable>();
+    return live(s) && s->interactable ? s : nullptr;
+  }
+  return nullptr;
+}
+
+void Ui::queuePress(Ref<Button> button) { queue_.push_back({std::move(button), {}, 0}); }
+
+void Ui::queueSlide(Ref<Slider> slider, float value) {
+  if (!queue_.empty() && queue_.back().slider && queue_.back().slider == slider) {
+    queue_.back().value = value;
+    return;
+  }
+  queue_.push_back({{}, std::move(slider), value});
+}
+
+void Ui::deliverQueued() {
+  if (queue_.empty()) return;
+  delivering_.swap(queue_);
+  queue_.clear();
+  for (Event& e : delivering_) {
+    if (Button* b = e.button.get(); live(b) && b->interactable) b->press();
+    if (Slider* s = e.slider.get(); live(s) && s->interactable) s->drag(e.value);
+  }
+  delivering_.clear();
+}
+
+Ui::Capture* Ui::capture(int pointer) {
+  for (Capture& c : captures_)
+    if (c.pointer == pointer) return &c;
+  return nullptr;
+}
+
+void Ui::release(int pointer) {
+  std::erase_if(captures_, [&](const Capture& c) {
+    if (c.pointer != pointer) return false;
+    if (Selectable* s = c.control.get()) s->pressed_ = false;
+    return true;
+  });
+}
+
+bool Ui::pointerDown(float x, float y, int pointer) {
+  pointerCancel(pointer);  // a down without an up: start over
+  Selectable* s = hitTest(x, y);
+  if (!s) return false;
+  Capture c{pointer, Ref<Selectable>(s)};
+  s->pressed_ = true;
+  if (auto* j = dynamic_cast<Joystick*>(s)) {
+    j->beginDrag(x, y);
+  } else if (auto* sl = dynamic_cast<Slider*>(s)) {
+    c.lastValue = sl->valueAt(x);
+    queueSlide(Ref<Slider>(sl), c.lastValue);
+  }
+  captures_.push_back(std::move(c));
+  return true;
+}
+
+void Ui::pointerMove(float x, float y, int pointer) {
+  Capture* c = capture(pointer);
+  if (!c) return;
+  Selectable* s = c->control.get();
+  if (auto* j = dynamic_cast<Joystick*>(s)) {
+    j->dragTo(x, y);
+  } else if (auto* sl = dynamic_cast<Slider*>(s)) {
+    float v = sl->valueAt(x);
+    if (v != c->lastValue) {
+      c->lastValue = v;
+      queueSlide(Ref<Slider>(sl), v);
+    }
+  }
+}
+
+void Ui::pointerUp(float x, float y, int pointer) {
+  Capture* c = capture(pointer);
+  if (!c) return;
+  Selectable* s = c->control.get();
+  if (auto* j = dynamic_cast<Joystick*>(s)) {
+    j->endDrag();
+  } else if (auto* b = dynamic_cast<Button*>(s)) {
+    if (hitTest(x, y) == b) queuePress(Ref<Button>(b));
+  } else if (dynamic_cast<Slider*>(s)) {
+    pointerMove(x, y, pointer);
+  }
+  release(pointer);
+}
+
+void Ui::pointerCancel(int pointer) {
+  Capture* c = capture(pointer);
+  if (!c) return;
+  if (auto* j = dynamic_cast<Joystick*>(c->control.get())) j->endDrag();
+  release(pointer);
+}
 
 }  // namespace eng

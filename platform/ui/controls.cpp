@@ -1,0 +1,111 @@
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/input.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui.h"
+
+namespace eng {
+
+namespace {
+float clampUnit(float v) { return std::isnan(v) ? 0 : std::clamp(v, -1.0f, 1.0f); }
+
+Text* firstTextBelow(const GameObject& o) {
+  for (const Transform* c : o.transform().children()) {
+    if (Text* t = c->gameObject().getComponent<Text>()) return t;
+    if (Text* t = firstTextBelow(c->gameObject())) return t;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Rect Canvas::rect() const {
+  const Input& in = world().input();
+  return {0, 0, static_cast<float>(in.screenWidth()), static_cast<float>(in.screenHeight())};
+}
+
+void Canvas::awake() { world().ui().add(*this); }
+void Canvas::onDestroy() { world().ui().remove(*this); }
+
+Rect RectTransform::screenRect() const {
+  Vector3 p = transform().position();
+  Vector3 s = transform().lossyScale();
+  float w = size.x * s.x, h = size.y * s.y;
+  float x0 = p.x - pivot.x * w, y0 = p.y - pivot.y * h;
+  // A negative scale mirrors; the rectangle is the same area.
+  return {std::min(x0, x0 + w), std::min(y0, y0 + h), std::max(x0, x0 + w), std::max(y0, y0 + h)};
+}
+
+void Button::press() {
+  // Copies, so a handler that rewires this button cannot pull the list from under us.
+  const std::vector<Binding> calls = onClick;
+  for (const Binding& b : calls) callBinding(b, {});
+}
+
+float Slider::clamped(float v) const {
+  float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  if (std::isnan(v)) return lo;
+  return std::clamp(v, lo, hi);
+}
+
+void Slider::awake() { value = clamped(value); }
+
+void Slider::setValue(float v) { value = clamped(v); }
+
+void Slider::drag(float v) {
+  value = clamped(v);
+  const double arg = value;
+  const std::vector<Binding> calls = onValueChanged;
+  for (const Binding& b : calls) callBinding(b, std::span<const double>(&arg, 1));
+}
+
+float Slider::valueAt(float x) const {
+  const RectTransform* rt = gameObject().getComponent<RectTransform>();
+  if (!rt) return value;
+  Rect r = rt->screenRect();
+  float t = r.width() > 0 ? clamp01((x - r.xMin) / r.width()) : 0;
+  return clamped(minValue + t * (maxValue - minValue));
+}
+
+void Joystick::setHeld(float h, float v) {
+  h_ = clampUnit(h);
+  v_ = clampUnit(v);
+}
+
+void Joystick::beginDrag(float x, float y) {
+  dragging_ = true;
+  dragTo(x, y);
+}
+
+void Joystick::dragTo(float x, float y) {
+  if (!dragging_) return;
+  const RectTransform* rt = gameObject().getComponent<RectTransform>();
+  if (!rt) return;
+  Rect r = rt->screenRect();
+  float rx = r.width() / 2 * handleRange, ry = r.height() / 2 * handleRange;
+  float dx = rx > 0 ? (x - r.centerX()) / rx : 0;
+  float dy = ry > 0 ? (y - r.centerY()) / ry : 0;
+  float len = std::sqrt(dx * dx + dy * dy);
+  if (len > 1) {
+    dx /= len;
+    dy /= len;
+  }
+  if (len < deadZone) dx = dy = 0;
+  h_ = clampUnit(dx);
+  v_ = clampUnit(dy);
+}
+
+void Joystick::endDrag() {
+  dragging_ = false;
+  h_ = v_ = 0;
+}
+
+Text* labelOf(GameObject& obj) {
+  if (Text* t = obj.getComponent<Text>()) return t;
+  return firstTextBelow(obj);
+}
+
+}  // namespace eng
