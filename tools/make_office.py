@@ -289,6 +289,7 @@ CHAIR = (0.2, 0.22, 0.28)
 SOFA = (0.55, 0.25, 0.22)
 
 H = 3.2  # ceiling height
+LAYER_UI = 23
 
 
 def wall(name, x0, z0, x1, z1, thick=0.25, color=WALL):
@@ -594,9 +595,9 @@ def prefabs():
 def main():
     objects = [manager()] + characters() + room() + employees() + props() + title_stage() + [canvas()]
     # The ad service stands last, so that a bare "situgi" names the main canvas's label.
-    objects.append({"name": "ADS", "keep": True, "components": [{"type": "ads"}], "children": [
-        obj("Canvas", layer="ui", comps=[{"type": "Canvas", "sortOrder": 10}], children=[
-            label("situgi", "", (900, 80), 28, color=(0.9, 0.1, 0.1, 1), pos=(640, 620, 0), active=False)])]})
+    # Its own canvas is on the object itself, so that its label is "ADS/situgi".
+    objects.append({"name": "ADS", "keep": True, "layer": LAYER_UI, "components": [{"type": "ads"}, {"type": "Canvas", "sortOrder": 10}],
+                    "children": [label("situgi", "", (900, 80), 28, color=(0.9, 0.1, 0.1, 1), pos=(640, 620, 0), active=False)]})
     scene = {"layers": {str(k): v for k, v in LAYERS.items()}, "ignore": IGNORE, "objects": objects, "prefabs": prefabs()}
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "assets", "scenes", "office.json")

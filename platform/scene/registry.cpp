@@ -110,8 +110,10 @@ Json FieldTraits<std::vector<Ref<GameObject>>>::get(const std::vector<Ref<GameOb
 void FieldTraits<std::vector<Ref<GameObject>>>::set(std::vector<Ref<GameObject>>& v, const Json& j,
                                                     const Resolver& res) {
   if (!j.is_array()) throw FieldError("expected a list of object names, got " + j.dump());
-  v.clear();
-  for (const Json& e : j) v.emplace_back(objectOrNull(e, res));
+  // All or nothing: a bad entry leaves the list as it was.
+  std::vector<Ref<GameObject>> out;
+  for (const Json& e : j) out.emplace_back(objectOrNull(e, res));
+  v = std::move(out);
 }
 
 std::vector<Binding> parseBindings(const Json& j, const Resolver& res) {
