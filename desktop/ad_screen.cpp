@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
+#include <cstdio>
 
 #include "desktop/ui_painter.h"
 #include "platform/ads/simulated_ad_network.h"
@@ -43,7 +43,9 @@ void AdScreen::paint(UiPainter& painter, int width, int height, float secondsLef
   TextBox count = title;
   count.bottom = h * 0.3f, count.height = h * 0.12f;
   count.pixelSize = std::max(10, static_cast<int>(40 * unit));
-  painter.text("あと " + std::to_string(left) + " 秒", count, {0.85f, 0.88f, 0.95f, 1});
+  char countdown[32];
+  std::snprintf(countdown, sizeof countdown, "あと %d 秒", left);
+  painter.text(countdown, count, {0.85f, 0.88f, 0.95f, 1});
 
   // Progress along the bottom, assuming the network's five-second video.
   const float done = std::clamp(1.0f - secondsLeft / 5.0f, 0.0f, 1.0f);

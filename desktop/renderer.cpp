@@ -71,7 +71,8 @@ void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   float diffuse = max(dot(n, -uLightDir), 0.0);
-  if (diffuse > 0.0) diffuse *= lit();
+  // Shadowed sides keep a little of the light, as bounced light would give them.
+  if (diffuse > 0.0) diffuse *= 0.3 + 0.7 * lit();
   vec3 ambient = mix(vec3(0.26, 0.25, 0.24), vec3(0.42, 0.43, 0.46), n.y * 0.5 + 0.5);
   vec3 rgb = vColor.rgb * (ambient + uLightColor * diffuse * 0.75);
   fragColor = vec4(rgb, vColor.a);
@@ -208,8 +209,17 @@ const ShapeInstance* slot(std::size_t index) {
 }  // namespace
 
 void Renderer::renderShadowMap() {
-  const eng::Vector3 centre = (view_.boundsMin + view_.boundsMax) * 0.5f;
-  const float radius = std::clamp((view_.boundsMax - view_.boundsMin).length() * 0.5f, 1.0f, 80.0f);
+  // The whole scene when it is small enough for crisp shadows; otherwise the
+  // part around where the camera looks.
+  eng::Vector3 centre = (view_.boundsMin + view_.boundsMax) * 0.5f;
+  float radius = std::max((view_.boundsMax - view_.boundsMin).length() * 0.5f, 1.0f);
+  if (radius > kShadowReach) {
+    const eng::Vector3 target = view_.camera.position + view_.camera.rotation * eng::Vector3::forward() * (kShadowReach * 0.5f);
+    centre = {std::clamp(target.x, view_.boundsMin.x, view_.boundsMax.x),
+              std::clamp(target.y, view_.boundsMin.y, view_.boundsMax.y),
+              std::clamp(target.z, view_.boundsMin.z, view_.boundsMax.z)};
+    radius = kShadowReach;
+  }
   const eng::Vector3 dir = view_.light.direction;
   const eng::Vector3 up = std::abs(dir.y) > 0.99f ? eng::Vector3::forward() : eng::Vector3::up();
   const eng::Vector3 eye = centre - dir * (radius + 1);
@@ -224,11 +234,7 @@ void Renderer::renderShadowMap() {
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depthProgram_);
   glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProjection_.data());
-  std::size_t at = 0;
-  for (int kind = 0; kind < kShapeKinds; ++kind) {
-    drawInstances(kind, slot(at), view_.opaque[kind].size());
-    at += view_.opaque[kind].size();
-  }
+  for (int kind = 0; kind < kShapeKinds; ++kind) drawInstances(kind, slot(kindStart_[kind]), view_.opaque[kind].size());
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -237,15 +243,19 @@ void Renderer::draw(const eng::World& world, int width, int height) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   gatherScene(world, view_);
 
+  // Per kind, the shadow casters and then the rest, so that each pass draws one range.
   std::size_t total = view_.blended.size();
-  for (const auto& v : view_.opaque) total += v.size();
+  for (int kind = 0; kind < kShapeKinds; ++kind) total += view_.opaque[kind].size() + view_.shadowless[kind].size();
   ensureInstanceCapacity(total);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   std::size_t at = 0;
-  for (const auto& v : view_.opaque) {
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ShapeInstance)),
-                    static_cast<GLsizeiptr>(v.size() * sizeof(ShapeInstance)), v.data());
-    at += v.size();
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    kindStart_[kind] = at;
+    for (const auto* v : {&view_.opaque[kind], &view_.shadowless[kind]}) {
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ShapeInstance)),
+                      static_cast<GLsizeiptr>(v->size() * sizeof(ShapeInstance)), v->data());
+      at += v->size();
+    }
   }
   const std::size_t blendedStart = at;
   for (const auto& b : view_.blended) {
@@ -286,11 +296,8 @@ void Renderer::draw(const eng::World& world, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glUniform1i(litShadow_, 0);
   glUniform1f(litShadowTexel_, 1.0f / kShadowSize);
-  at = 0;
-  for (int kind = 0; kind < kShapeKinds; ++kind) {
-    drawInstances(kind, slot(at), view_.opaque[kind].size());
-    at += view_.opaque[kind].size();
-  }
+  for (int kind = 0; kind < kShapeKinds; ++kind)
+    drawInstances(kind, slot(kindStart_[kind]), view_.opaque[kind].size() + view_.shadowless[kind].size());
 
   // Blended shapes far to near, in runs of one kind, without writing depth.
   glEnable(GL_BLEND);

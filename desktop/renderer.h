@@ -48,6 +48,8 @@ class Renderer {
   GLint depthViewProj_ = -1;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   static constexpr int kShadowSize = 2048;
+  static constexpr float kShadowReach = 30;  // metres from the shadow map's centre to its edge, at most
+  std::array<std::size_t, kShapeKinds> kindStart_{};
   Mat4 viewProjection_ = Mat4::identity();
   Mat4 lightViewProjection_ = Mat4::identity();
 };

@@ -10,6 +10,7 @@ namespace desktop {
 
 void SceneView::clear() {
   for (auto& v : opaque) v.clear();
+  for (auto& v : shadowless) v.clear();
   blended.clear();
   boundsMin = boundsMax = eng::Vector3{};
   empty = true;
@@ -24,9 +25,11 @@ namespace {
 ShapeInstance instanceOf(const eng::Shape& shape, eng::Shape::Kind kind) {
   const eng::Transform& t = shape.transform();
   ShapeInstance in{};
-  eng::Vector3 p = t.transformPoint(shape.center);
+  // The whole chain's scale, so that offsets and sizes under scaled parents agree.
+  const eng::Vector3 worldScale = t.lossyScale();
   eng::Quaternion q = t.rotation();
-  eng::Vector3 s = eng::scale(shape.size, t.lossyScale());
+  eng::Vector3 p = t.position() + q * eng::scale(worldScale, shape.center);
+  eng::Vector3 s = eng::scale(shape.size, worldScale);
   s = {std::abs(s.x), std::abs(s.y), std::abs(s.z)};
   float stretch = 0;
   if (kind == eng::Shape::Kind::Capsule) {
@@ -74,6 +77,10 @@ void gatherScene(const eng::World& world, SceneView& out) {
         if (in.color[3] < 1) {
           eng::Vector3 p{in.position[0], in.position[1], in.position[2]};
           out.blended.push_back({static_cast<int>(kind), eng::dot(p - eye, forward), in});
+          continue;
+        }
+        if (!shape->castShadows) {
+          out.shadowless[static_cast<int>(kind)].push_back(in);
           continue;
         }
         out.opaque[static_cast<int>(kind)].push_back(in);

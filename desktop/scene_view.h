@@ -43,7 +43,9 @@ struct LightView {
 struct SceneView {
   CameraView camera;
   LightView light;
+  // Opaque shapes by kind: those casting shadows, and those that do not.
   std::array<std::vector<ShapeInstance>, kShapeKinds> opaque;
+  std::array<std::vector<ShapeInstance>, kShapeKinds> shadowless;
   // Blended shapes, with their kind, sorted far to near from the camera.
   struct Blended {
     int kind;
@@ -51,7 +53,7 @@ struct SceneView {
     ShapeInstance instance;
   };
   std::vector<Blended> blended;
-  // Bounds of the opaque shapes, for fitting the shadow map.
+  // Bounds of the shapes casting shadows, for fitting the shadow map.
   eng::Vector3 boundsMin, boundsMax;
   bool empty = true;
 

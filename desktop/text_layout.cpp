@@ -1,6 +1,7 @@
 #include "desktop/text_layout.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace desktop {
 
@@ -39,6 +40,22 @@ void decodeUtf8(std::string_view text, std::vector<char32_t>& out) {
   }
 }
 
+namespace {
+
+// Japanese and Chinese text breaks between any two characters.
+bool breaksAround(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Marks that must not begin a line (the simple core of Japanese line-breaking rules).
+bool noBreakBefore(char32_t c) {
+  constexpr std::u32string_view marks = U"、。，．・：；？！ー）」』】〉》ぁぃぅぇぉっゃゅょァィゥェォッャュョ,.!?:;)]}";
+  return marks.find(c) != std::u32string_view::npos;
+}
+
+}  // namespace
+
 void layoutText(std::string_view text, const TextBox& box, GlyphMetrics& metrics, std::vector<PlacedGlyph>& out,
                 LayoutScratch& scratch) {
   out.clear();
@@ -49,31 +66,37 @@ void layoutText(std::string_view text, const TextBox& box, GlyphMetrics& metrics
 
   const int px = box.pixelSize;
   std::size_t begin = 0;
-  float width = 0;
-  std::size_t lastSpace = SIZE_MAX;
-  float widthAtSpace = 0;
+  float width = 0;  // of [begin, i)
+  // The last place the line may break: it would end at `breakEnd` and the
+  // next line start at `breakNext`.
+  std::size_t breakEnd = 0, breakNext = 0;
+  float widthAtBreak = 0;
+  bool haveBreak = false;
   for (std::size_t i = 0; i < cps.size(); ++i) {
     char32_t c = cps[i];
     if (c == U'\n') {
       lines.push_back({begin, i, width});
-      begin = i + 1, width = 0, lastSpace = SIZE_MAX;
+      begin = i + 1, width = 0, haveBreak = false;
       continue;
     }
     if (c == U'\r') continue;
-    float adv = metrics.advance(c, px);
-    if (box.wrap && box.width > 0 && i > begin && width + adv > box.width && c != U' ') {
-      if (lastSpace != SIZE_MAX) {
-        lines.push_back({begin, lastSpace, widthAtSpace});
-        begin = lastSpace + 1;
-        width = 0;
-        for (std::size_t k = begin; k < i; ++k) width += metrics.advance(cps[k], px);
-      } else {
-        lines.push_back({begin, i, width});
-        begin = i, width = 0;
+    if (i > begin) {
+      const char32_t before = cps[i - 1];
+      if (before == U' ' && c != U' ') {
+        breakEnd = i - 1, breakNext = i, widthAtBreak = width - metrics.advance(U' ', px), haveBreak = true;
+      } else if ((breaksAround(before) || breaksAround(c)) && !noBreakBefore(c) && before != U' ') {
+        breakEnd = breakNext = i, widthAtBreak = width, haveBreak = true;
       }
-      lastSpace = SIZE_MAX;
     }
-    if (c == U' ') lastSpace = i, widthAtSpace = width;
+    const float adv = metrics.advance(c, px);
+    if (box.wrap && box.width > 0 && i > begin && width + adv > box.width && c != U' ') {
+      if (!haveBreak) breakEnd = breakNext = i, widthAtBreak = width;
+      lines.push_back({begin, breakEnd, widthAtBreak});
+      begin = breakNext;
+      width = 0;
+      for (std::size_t k = begin; k < i; ++k) width += metrics.advance(cps[k], px);
+      haveBreak = false;
+    }
     width += adv;
   }
   lines.push_back({begin, cps.size(), width});

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -243,16 +245,61 @@ int runRealTime(WindowFrontEnd& window, eng::World& world) {
   return 0;
 }
 
+// Replies have standard output to themselves: while a script runs, whatever
+// else writes there (a driver's or library's chatter) goes to standard error.
+class ReplyOutput {
+ public:
+  ReplyOutput() {
+    std::cout.flush();
+    std::fflush(stdout);
+    int fd = ::dup(STDOUT_FILENO);
+    if (fd < 0) return;
+    replies_ = ::fdopen(fd, "w");
+    if (!replies_) {
+      ::close(fd);
+      return;
+    }
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  ~ReplyOutput() {
+    std::cout.flush();
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDOUT_FILENO);
+      ::close(saved_);
+    }
+    if (replies_) std::fclose(replies_);
+  }
+  ReplyOutput(const ReplyOutput&) = delete;
+  ReplyOutput& operator=(const ReplyOutput&) = delete;
+
+  void write(const std::string& line) {
+    if (!replies_) {
+      std::cout << line << std::endl;
+      return;
+    }
+    std::fputs(line.c_str(), replies_);
+    std::fputc('\n', replies_);
+    std::fflush(replies_);  // a reader on a pipe sees each reply at once
+  }
+
+ private:
+  std::FILE* replies_ = nullptr;
+  int saved_ = -1;
+};
+
 // One command line per drawn picture; `step N` draws its N frames.
 int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in) {
   window.setUserInput(false);
   driver::Driver d(session, window);
+  ReplyOutput out;
   std::string line;
   while (!window.closeRequested() && !d.quitRequested() && std::getline(in, line)) {
     const long before = window.frames();
     nlohmann::json reply = d.execute(line);
     if (reply.is_null()) continue;
-    std::cout << reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+    out.write(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (window.frames() == before) window.idle(session.world());
   }
   return d.exitStatus();

@@ -31,7 +31,8 @@ void registerVisualTypes(Registry& reg) {
       .field("size", &Shape::size)
       .field("center", &Shape::center)
       .field("color", &Shape::color)
-      .field("alpha", &Shape::alpha);
+      .field("alpha", &Shape::alpha)
+      .field("castShadows", &Shape::castShadows);
   reg.define<Camera>("Camera")
       .field("fieldOfView", &Camera::fieldOfView)
       .field("nearClip", &Camera::nearClip)

@@ -22,6 +22,8 @@ class Shape : public Component {
   Vector3 center;
   Vector3 color = {0.8f, 0.8f, 0.8f};
   float alpha = 1;
+  // Off for shapes that should not darken what lies below them (a ceiling lit from above).
+  bool castShadows = true;
 };
 
 class Camera : public Component {
