@@ -57,6 +57,13 @@ void FrameTarget::release() {
   width_ = height_ = 0;
 }
 
+void FrameTarget::setSamples(int samples) {
+  samples = std::clamp(samples, 0, 4);
+  if (samples == wantedSamples_) return;
+  wantedSamples_ = samples;
+  release();
+}
+
 void FrameTarget::begin(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
@@ -64,7 +71,7 @@ void FrameTarget::begin(int width, int height) {
     release();
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples_ = std::min(4, static_cast<int>(maxSamples));
+    samples_ = std::min(wantedSamples_, static_cast<int>(maxSamples));
     glGenFramebuffers(1, &msFbo_);
     glGenRenderbuffers(1, &msColor_);
     glGenRenderbuffers(1, &msDepth_);

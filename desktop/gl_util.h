@@ -19,6 +19,9 @@ class FrameTarget {
   FrameTarget(const FrameTarget&) = delete;
   FrameTarget& operator=(const FrameTarget&) = delete;
 
+  // Samples per pixel, at most 4 and as many as the driver offers; 0 draws without
+  // multisampling. Takes effect at the next begin().
+  void setSamples(int samples);
   // (Re)creates the buffers when the size changes, then binds the drawing buffer.
   void begin(int width, int height);
   // Resolves the samples and copies the frame into the window's framebuffer.
@@ -31,7 +34,7 @@ class FrameTarget {
 
  private:
   void release();
-  int width_ = 0, height_ = 0, samples_ = 0;
+  int width_ = 0, height_ = 0, samples_ = 0, wantedSamples_ = 4;
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
   GLuint resolveFbo_ = 0, resolveColor_ = 0;
 };

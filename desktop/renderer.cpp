@@ -61,11 +61,11 @@ out vec4 fragColor;
 float lit() {
   vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float sum = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y)
-      sum += texture(uShadow, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - 0.0008));
-  return sum / 9.0;
+  // Four filtered taps half a texel apart soften the edge over about three texels.
+  float z = p.z - 0.0008;
+  float h = 0.75 * uShadowTexel;
+  return 0.25 * (texture(uShadow, vec3(p.xy + vec2(-h, -h), z)) + texture(uShadow, vec3(p.xy + vec2(h, -h), z)) +
+                 texture(uShadow, vec3(p.xy + vec2(-h, h), z)) + texture(uShadow, vec3(p.xy + vec2(h, h), z)));
 }
 void main() {
   vec3 n = normalize(vNormal);

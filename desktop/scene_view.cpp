@@ -102,6 +102,13 @@ void gatherScene(const eng::World& world, SceneView& out) {
       }
     }
   }
+  // Near to far, so that hidden surfaces fail the depth test before they are shaded.
+  auto depth = [&](const ShapeInstance& in) {
+    return eng::dot(eng::Vector3{in.position[0], in.position[1], in.position[2]} - eye, forward);
+  };
+  auto nearFirst = [&](const ShapeInstance& a, const ShapeInstance& b) { return depth(a) < depth(b); };
+  for (auto& v : out.opaque) std::sort(v.begin(), v.end(), nearFirst);
+  for (auto& v : out.shadowless) std::sort(v.begin(), v.end(), nearFirst);
   std::sort(out.blended.begin(), out.blended.end(),
             [](const SceneView::Blended& a, const SceneView::Blended& b) { return a.depth > b.depth; });
 }

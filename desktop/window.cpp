@@ -93,6 +93,14 @@ class WindowFrontEnd final : public driver::FrontEnd {
     renderer_ = std::make_unique<Renderer>();
     painter_ = std::make_unique<UiPainter>(*font_);
     frame_ = std::make_unique<FrameTarget>();
+    // A software rasteriser (Mesa's llvmpipe under Xvfb) pays for every sample:
+    // real-time play goes without multisampling there, scripted runs (screenshots) keep it.
+    const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rendererName = glRenderer ? glRenderer : "";
+    const bool software = rendererName.find("llvmpipe") != std::string::npos ||
+                          rendererName.find("softpipe") != std::string::npos ||
+                          rendererName.find("Software") != std::string::npos;
+    frame_->setSamples(software && !options.script ? 0 : 4);
     input_ = std::make_unique<InputMapper>();
     audio_ = std::make_shared<AudioDevice>(world.audio());
     world.audio().setOutput(audio_);
