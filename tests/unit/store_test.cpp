@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/temp_dir.h"
 #include "platform/store/store.h"
 
 namespace fs = std::filesystem;
@@ -23,22 +24,11 @@ using Value = std::variant<int, float>;
 
 namespace {
 
-class TempDir {
+// The store's directory, with the path of its database file.
+class TempDir : public testing_support::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ob-store-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path db() const { return path_ / "settings.db"; }
-
- private:
-  fs::path path_;
+  TempDir() : testing_support::TempDir("ob-store") {}
+  fs::path db() const { return path() / "settings.db"; }
 };
 
 class EnvVar {
