@@ -328,6 +328,18 @@ void InputMapper::releaseAll(eng::World& world) {
   mouseDown_ = false;
   fingerCount_ = 0;
   padDragging_ = false;
+  if (holding_) {
+    // Keys still down steer again at the next frame that takes input.
+    if (eng::Joystick* stick = joystick(world); stick && !stick->dragging()) stick->setHeld(0, 0);
+    holding_ = false;
+  }
+}
+
+eng::Joystick* InputMapper::joystick(eng::World& world) {
+  world.ui().drawOrder(order_);
+  for (eng::GameObject* obj : order_)
+    if (auto* stick = obj->getComponent<eng::Joystick>(); stick && stick->isActiveAndEnabled()) return stick;
+  return nullptr;
 }
 
 void InputMapper::updateJoystick(eng::World& world) {
@@ -342,13 +354,7 @@ void InputMapper::updateJoystick(eng::World& world) {
   }
   const bool steering = s.h != 0 || s.v != 0;
   if (!steering && !holding_) return;
-  world.ui().drawOrder(order_);
-  for (eng::GameObject* obj : order_) {
-    auto* stick = obj->getComponent<eng::Joystick>();
-    if (!stick || !stick->isActiveAndEnabled()) continue;
-    if (!stick->dragging()) stick->setHeld(s.h, s.v);
-    break;
-  }
+  if (eng::Joystick* stick = joystick(world); stick && !stick->dragging()) stick->setHeld(s.h, s.v);
   holding_ = steering;
 }
 

@@ -16,6 +16,7 @@
 namespace eng {
 class World;
 class GameObject;
+class Joystick;
 }
 
 namespace desktop {
@@ -98,6 +99,8 @@ class InputMapper {
   void pointerUp(int id, float x, float y, eng::World& world);
   void updateJoystick(eng::World& world);
   void updatePadDrag();
+  // The first shown joystick in draw order, or null.
+  eng::Joystick* joystick(eng::World& world);
 
   PointerTracker pointers_;
   float scaleX_ = 1, scaleY_ = 1;
