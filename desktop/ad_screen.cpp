@@ -21,7 +21,8 @@ int adCountdownSeconds(float secondsLeft) {
   return static_cast<int>(std::ceil(secondsLeft - 1e-4f));
 }
 
-void AdScreen::paint(UiPainter& painter, int width, int height, float secondsLeft, double time) const {
+void AdScreen::paint(UiPainter& painter, int width, int height, float secondsLeft, float totalSeconds,
+                     double time) const {
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   const float unit = std::min(w, h) / 720.0f;
   painter.begin(width, height);
@@ -47,8 +48,8 @@ void AdScreen::paint(UiPainter& painter, int width, int height, float secondsLef
   std::snprintf(countdown, sizeof countdown, "あと %d 秒", left);
   painter.text(countdown, count, {0.85f, 0.88f, 0.95f, 1});
 
-  // Progress along the bottom, assuming the network's five-second video.
-  const float done = std::clamp(1.0f - secondsLeft / 5.0f, 0.0f, 1.0f);
+  // Progress along the bottom.
+  const float done = totalSeconds > 0 ? std::clamp(1.0f - secondsLeft / totalSeconds, 0.0f, 1.0f) : 0.0f;
   const float barH = 8 * unit;
   painter.rect({0, 0, w, barH}, {1, 1, 1, 0.15f});
   painter.rect({0, 0, w * done, barH}, {0.98f, 0.78f, 0.25f, 1});

@@ -21,8 +21,9 @@ int adCountdownSeconds(float secondsLeft);
 
 class AdScreen {
  public:
-  // Paints the overlay; `time` (seconds) animates the "video".
-  void paint(UiPainter& painter, int width, int height, float secondsLeft, double time) const;
+  // Paints the overlay; `totalSeconds` is the video's length for the progress
+  // bar, `time` (seconds) animates the "video".
+  void paint(UiPainter& painter, int width, int height, float secondsLeft, float totalSeconds, double time) const;
   // A press at the pixel (x, y): on the close button it closes the video early.
   // True when the press closed it.
   bool press(eng::SimulatedAdNetwork& network, float x, float y, int width, int height) const;

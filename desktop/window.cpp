@@ -208,8 +208,14 @@ class WindowFrontEnd final : public driver::FrontEnd {
     frame_->begin(width_, height_);
     renderer_->draw(world, width_, height_);
     painter_->paintCanvases(world, width_, height_);
-    if (adPlaying(world))
-      adScreen_.paint(*painter_, width_, height_, world.ads().network.playbackSecondsLeft(), world.time().time);
+    if (adPlaying(world)) {
+      // The length of this video is what was left when it was first seen.
+      const float left = world.ads().network.playbackSecondsLeft();
+      if (!adShown_) adLength_ = left, adShown_ = true;
+      adScreen_.paint(*painter_, width_, height_, left, adLength_, world.time().time);
+    } else {
+      adShown_ = false;
+    }
     frame_->present(0);
     SDL_GL_SwapWindow(window_);
     drawn_ = true;
@@ -232,6 +238,8 @@ class WindowFrontEnd final : public driver::FrontEnd {
   bool drawn_ = false;
   bool userInput_ = true;
   bool adWasPlaying_ = false;
+  bool adShown_ = false;
+  float adLength_ = 0;
 };
 
 // Real time: each frame takes as long as the last one did, within limits, and
