@@ -18,11 +18,12 @@ void MainThreadQueue::post(std::function<void()> call) {
 
 std::size_t MainThreadQueue::drain() {
   assert(onMainThread() && "MainThreadQueue::drain called off the main thread");
+  std::unique_lock lock(mutex_);
+  // Most frames have nothing to run, and even an empty deque allocates.
+  if (calls_.empty()) return 0;
   std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(calls_);
-  }
+  batch.swap(calls_);
+  lock.unlock();
   std::size_t ran = 0;
   try {
     for (; ran < batch.size(); ++ran) batch[ran]();
