@@ -40,9 +40,9 @@ Rect RectTransform::screenRect() const {
 }
 
 void Button::press() {
-  // Copies, so a handler that rewires this button cannot pull the list from under us.
-  const std::vector<Binding> calls = onClick;
-  for (const Binding& b : calls) callBinding(b, {});
+  // By index rather than on a copy, so a press allocates nothing. No handler rewires
+  // a button: only the loader and the driver do, between frames.
+  for (std::size_t i = 0; i < onClick.size(); ++i) callBinding(onClick[i], {});
 }
 
 float Slider::clamped(float v) const {
@@ -58,8 +58,8 @@ void Slider::setValue(float v) { value = clamped(v); }
 void Slider::drag(float v) {
   value = clamped(v);
   const double arg = value;
-  const std::vector<Binding> calls = onValueChanged;
-  for (const Binding& b : calls) callBinding(b, std::span<const double>(&arg, 1));
+  // By index, as Button::press does.
+  for (std::size_t i = 0; i < onValueChanged.size(); ++i) callBinding(onValueChanged[i], std::span<const double>(&arg, 1));
 }
 
 float Slider::valueAt(float x) const {
