@@ -238,8 +238,8 @@ void World::runInvokes() {
   });
   // Calls may schedule more; take the due ones out first.
   std::uint64_t lastSeq = invokeSeq_;
-  std::vector<PendingInvoke> due;
-  due.reserve(dueScratch_.size());
+  std::vector<PendingInvoke>& due = dueInvokes_;  // kept, so its room is reused
+  due.clear();
   for (std::size_t i : dueScratch_) due.push_back(invokes_[i]);
   std::erase_if(invokes_, [&](const PendingInvoke& p) { return p.seq < lastSeq && p.due <= time_.time + 1e-9; });
   for (PendingInvoke& p : due) {
@@ -247,6 +247,7 @@ void World::runInvokes() {
     if (!c || c->gameObject().destroying()) continue;
     p.method->call(*c, {});
   }
+  due.clear();
 }
 
 void World::startRoutine(Component& owner, Routine routine) {

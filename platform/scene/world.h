@@ -149,6 +149,7 @@ class World {
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<PendingInvoke> invokes_;
   std::vector<std::size_t> dueScratch_;
+  std::vector<PendingInvoke> dueInvokes_;
   std::vector<RoutineSlot> routines_;
   std::uint64_t invokeSeq_ = 0;
   int awakeDeferred_ = 0;
