@@ -310,6 +310,7 @@ int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in
   window.setUserInput(false);
   driver::Driver d(session, window);
   ReplyOutput out;
+  window.idle(session.world());  // the scene as loaded, before the first command
   std::string line;
   while (!window.closeRequested() && !d.quitRequested() && std::getline(in, line)) {
     const long before = window.frames();
