@@ -288,7 +288,9 @@ METAL = (0.55, 0.57, 0.6)
 CHAIR = (0.2, 0.22, 0.28)
 SOFA = (0.55, 0.25, 0.22)
 
-H = 3.2  # ceiling height
+# Ceiling height. The day camera looks down from 2 m above the boss's head (3.6 m above the
+# floor); the ceiling stands above that, and on "field" it pulls a steeper orbit in below it.
+H = 4.2
 LAYER_UI = 23
 
 
@@ -333,7 +335,9 @@ def room():
     objs.append(obj("Floor", (-9, FLOOR - 0.1, -1), layer="Default", comps=[
         shape("box", (42, 0.2, 28), FLOOR_COL), box_col((42, 0.2, 28))]))
     objs.append(obj("Carpet", (0, FLOOR + 0.005, -6), comps=[shape("box", (18, 0.01, 10), CARPET)]))
-    objs.append(obj("Ceiling", (-9, FLOOR + H + 0.1, -1), comps=[shape("box", (42, 0.2, 28), (0.96, 0.96, 0.94))]))
+    ceiling = shape("box", (42, 0.2, 28), (0.96, 0.96, 0.94))
+    ceiling["castShadows"] = False  # the sun lights the office as if through skylights
+    objs.append(obj("Ceiling", (-9, FLOOR + H + 0.1, -1), layer="field", comps=[ceiling, box_col((42, 0.2, 28))]))
     # Outer walls.
     objs += [wall("WallNorth", -30, 13, 12, 13), wall("WallSouth", -30, -15, 12, -15),
              wall("WallEast", 12, -15, 12, 13, color=WALL_ACCENT), wall("WallWest", -30, -15, -30, 13)]
@@ -423,8 +427,9 @@ def props():
     # The axe rack in the back room.
     objs.append(solid_box("AxeRack", (-27.6, FLOOR + 0.6, -6), (0.3, 1.2, 8.0), (0.4, 0.28, 0.18), layer="Default"))
     # The axes themselves: carriable, start-up puts them at the rack or at their display spots.
+    # Hidden at load: the title opens on taichi, and the carousel shows an axe only on its own entry.
     for name, blade, handle in AXES:
-        objs.append(obj(name, (4.76, 7.0, 2.83), rot=(0, 90, 0), layer=0, comps=axe_model(blade, handle) + [
+        objs.append(obj(name, (4.76, 7.0, 2.83), rot=(0, 90, 0), layer=0, active=False, comps=axe_model(blade, handle) + [
             box_col((0.3, 0.8, 0.1)), body(2, kinematic=True, gravity=False)]))
     return objs
 
@@ -438,10 +443,13 @@ def title_stage():
 
 # ---------------------------------------------------------------- the user interface
 
-def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None):
-    return obj(name, pos, layer="ui", active=active, comps=[
-        {"type": "RectTransform", "size": list(size)},
-        {"type": "Text", "text": text, "fontSize": font, "color": list(color), "alignment": align}])
+def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None,
+          grid=False):
+    comps = [{"type": "RectTransform", "size": list(size)},
+             {"type": "Text", "text": text, "fontSize": font, "color": list(color), "alignment": align}]
+    if grid:
+        comps.append({"type": "BuutonTransform"})
+    return obj(name, pos, layer="ui", active=active, comps=comps)
 
 
 def button(name, text, size, calls, pos=(0, 0, 0), color=(0.95, 0.95, 0.95, 0.92), font=22, active=None,
@@ -478,10 +486,10 @@ def canvas():
         button("playbt", "出社する", (240, 90), [bind(mc, "camera", "play")], font=24, color=(1, 0.85, 0.3, 0.95)),
         button("playerchange Up", "▶", (90, 90), [bind(mc, "camera", "chup")], font=40),
         button("playerchange Down", "◀", (90, 90), [bind(mc, "camera", "chdown")], font=40),
-        label("goldtext", "総売上 0", (240, 40), 26, align="middleLeft", active=True,
-              pos=(0, 0, 0)),
-        label("sinraitext", "信頼度 0", (240, 40), 26, align="middleLeft"),
-        label("ninkitext", "人気度 0", (240, 40), 26, align="middleLeft"),
+        # The scoreboard and the question label have grid points of their own.
+        label("goldtext", "総売上 0", (240, 40), 26, align="middleLeft", active=True, grid=True),
+        label("sinraitext", "信頼度 0", (240, 40), 26, align="middleLeft", grid=True),
+        label("ninkitext", "人気度 0", (240, 40), 26, align="middleLeft", grid=True),
         button("watchads", "動画を見て\nボーナス", (150, 80), [bind(mc, "camera", "watchAds")], font=18, color=(0.6, 0.9, 0.6, 0.95)),
         button("privacy", "プライバシー", (140, 50), [bind(mc, "camera", "PrivacyPolisy")], font=16),
         button("othergames", "他のゲーム", (140, 50), [bind(mc, "camera", "OtherGame")], font=16),
@@ -494,7 +502,7 @@ def canvas():
         button("HakyoBt", "発狂\nモード", (120, 100), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
         button("TalkBt", "話す", (120, 80), each("mondaii", [1]), font=22),
         button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95)),
-        label("situgi", "", (900, 110), 28, color=(0.05, 0.05, 0.05, 1)),
+        label("situgi", "", (900, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True),
         button("a1", "", (760, 70), each("A1"), font=22),
         button("a2", "", (760, 70), each("A2"), font=22),
         button("a3", "", (760, 70), each("A3"), font=22),
