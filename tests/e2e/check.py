@@ -8,6 +8,8 @@ Header lines of the script (anywhere, usually at the top):
   #args: ARGS...    more command-line options, split on spaces
   #exit: N          expected exit status (default 0)
   #stderr: TEXT     standard error must contain TEXT (may repeat)
+  #prefs: K=V ...   settings stored before the run: V a whole number is an int,
+                    a number with a point (or exponent) a float (may repeat)
 After a command line:
   #> TEXT           that command's reply must contain TEXT (may repeat)
   #!> TEXT          that command's reply must not contain TEXT
@@ -18,6 +20,8 @@ must be exactly one reply per command run (commands after `quit` get none).
 
 import json
 import os
+import re
+import sqlite3
 import subprocess
 import sys
 
@@ -32,8 +36,34 @@ class Command:
         self.forbid = []
 
 
+def parse_prefs(words, where):
+    prefs = []
+    for word in words:
+        key, eq, text = word.partition("=")
+        if not key or not eq:
+            sys.exit(f"{where}: #prefs: expected KEY=VALUE, got {word!r}")
+        if re.fullmatch(r"[+-]?\d+", text):
+            prefs.append((key, int(text)))
+        elif re.fullmatch(r"[+-]?(\d+\.\d*|\.\d+|\d+(\.\d*)?[eE][+-]?\d+)", text):
+            prefs.append((key, float(text)))
+        else:
+            sys.exit(f"{where}: #prefs: {key}: expected a whole number or a number with a point, got {text!r}")
+    return prefs
+
+
+def prewrite(binary, data, scene_args, prefs):
+    """The game makes its store in the fresh directory (a run without commands), then the values go in."""
+    subprocess.run([binary, "--headless", "--data-dir", data] + scene_args, input="", capture_output=True,
+                   text=True, timeout=300, check=True)
+    db = sqlite3.connect(os.path.join(data, "settings.db"))
+    with db:
+        db.executemany("INSERT INTO settings(key, value) VALUES(?, ?) "
+                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value", prefs)
+    db.close()
+
+
 def parse(path):
-    scene, args, exit_status, stderr_texts, commands = None, [], 0, [], []
+    scene, args, exit_status, stderr_texts, commands, prefs = None, [], 0, [], [], []
     with open(path, encoding="utf-8") as f:
         for lineno, raw in enumerate(f, 1):
             line = raw.rstrip("\r\n")
@@ -46,6 +76,8 @@ def parse(path):
                 exit_status = int(stripped[len("#exit:"):])
             elif stripped.startswith("#stderr:"):
                 stderr_texts.append(stripped[len("#stderr:"):].strip())
+            elif stripped.startswith("#prefs:"):
+                prefs += parse_prefs(stripped[len("#prefs:"):].split(), f"{path}:{lineno}")
             elif stripped.startswith("#>") or stripped.startswith("#!>"):
                 forbid = stripped.startswith("#!>")
                 text = stripped[3 if forbid else 2:].strip()
@@ -54,18 +86,18 @@ def parse(path):
                 (commands[-1].forbid if forbid else commands[-1].expect).append(text)
             elif stripped and not stripped.startswith("#"):
                 commands.append(Command(lineno, stripped))
-    return scene, args, exit_status, stderr_texts, commands
+    return scene, args, exit_status, stderr_texts, commands, prefs
 
 
 def main():
     if len(sys.argv) != 4:
         sys.exit("usage: check.py BINARY SCRIPT DATA_DIR")
     binary, script, data = sys.argv[1:]
-    scene, args, want_exit, stderr_texts, commands = parse(script)
-    cmd = [binary, "--headless", "--script", script, "--data-dir", data]
-    if scene:
-        cmd += ["--scene", os.path.join(ROOT, scene)]
-    cmd += args
+    scene, args, want_exit, stderr_texts, commands, prefs = parse(script)
+    scene_args = ["--scene", os.path.join(ROOT, scene)] if scene else []
+    if prefs:
+        prewrite(binary, data, scene_args, prefs)
+    cmd = [binary, "--headless", "--script", script, "--data-dir", data] + scene_args + args
     proc = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
     failures = []
 
