@@ -28,7 +28,7 @@ ShapeInstance instanceOf(const eng::Shape& shape, eng::Shape::Kind kind) {
   // The whole chain's scale, so that offsets and sizes under scaled parents agree.
   const eng::Vector3 worldScale = t.lossyScale();
   eng::Quaternion q = t.rotation();
-  eng::Vector3 p = t.position() + q * eng::scale(worldScale, shape.center);
+  eng::Vector3 p = t.transformPoint(shape.center);
   eng::Vector3 s = eng::scale(shape.size, worldScale);
   s = {std::abs(s.x), std::abs(s.y), std::abs(s.z)};
   float stretch = 0;

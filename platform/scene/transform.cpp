@@ -16,12 +16,15 @@ Vector3 Transform::lossyScale() const {
   return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
 }
 
+// Through the whole chain of parents, so that their scales apply as well as ours.
 Vector3 Transform::transformPoint(Vector3 local) const {
-  return position() + rotation() * scale(localScale_, local);
+  Vector3 inParent = localPosition_ + localRotation_ * scale(localScale_, local);
+  return parent_ ? parent_->transformPoint(inParent) : inParent;
 }
 
 Vector3 Transform::inverseTransformPoint(Vector3 world) const {
-  Vector3 v = rotation().inverse() * (world - position());
+  Vector3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
+  Vector3 v = localRotation_.inverse() * (inParent - localPosition_);
   auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
   return {safeDiv(v.x, localScale_.x), safeDiv(v.y, localScale_.y), safeDiv(v.z, localScale_.z)};
 }

@@ -251,6 +251,23 @@ TEST_F(WorldTest, ReparentingKeepsWorldPoseUnlessAsked) {
   EXPECT_NEAR(c.transform().position().z, -1, 1e-4);
 }
 
+TEST_F(WorldTest, PointsPassThroughEveryParentsScale) {
+  eng::GameObject& g = world.createObject("g");
+  eng::GameObject& p = world.createObject("p", &g.transform());
+  eng::GameObject& c = world.createObject("c", &p.transform());
+  g.transform().setLocalScale({2, 2, 2});
+  p.transform().setLocalPosition({1, 0, 0});
+  p.transform().setLocalRotation(eng::Quaternion::euler(0, 90, 0));
+  c.transform().setLocalPosition({0, 0, 1});
+  eng::Vector3 w = c.transform().position();
+  EXPECT_NEAR(w.x, 2 + 2, 1e-4) << "p at 2, then c's forward turned to +X and doubled";
+  EXPECT_NEAR(w.z, 0, 1e-4);
+  eng::Vector3 back = p.transform().inverseTransformPoint(w);
+  EXPECT_NEAR(back.z, 1, 1e-4);
+  c.transform().setPosition({0, 0, 0});
+  EXPECT_NEAR(c.transform().position().x, 0, 1e-4);
+}
+
 TEST_F(WorldTest, RotateAroundAndLookAt) {
   eng::GameObject& o = world.createObject("o");
   o.transform().setPosition({0, 0, -5});
