@@ -1,0 +1,693 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/physics/components.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+// Writes down every contact message it hears, as "collide+other", "trigger-other"...
+// `copyTo` keeps a copy that outlives the object.
+class ContactLog : public Component {
+ public:
+  std::vector<std::string> events;
+  std::vector<std::string>* copyTo = nullptr;
+  void onCollisionEnter(const Collision& c) override { note("collide+" + c.gameObject->name); }
+  void onCollisionExit(const Collision& c) override { note("collide-" + c.gameObject->name); }
+  void onTriggerEnter(Collider& o) override { note("trigger+" + o.gameObject().name); }
+  void onTriggerExit(Collider& o) override { note("trigger-" + o.gameObject().name); }
+  std::vector<std::string> take() { return std::exchange(events, {}); }
+
+ private:
+  void note(std::string e) {
+    if (copyTo) copyTo->push_back(e);
+    events.push_back(std::move(e));
+  }
+};
+
+// Destroys its own object in update once armed: after the frame's physics step.
+class SelfDestruct : public Component {
+ public:
+  bool armed = false;
+  void update() override {
+    if (armed) world().destroy(gameObject());
+  }
+};
+
+void registerTestTypes() {
+  static const bool once = [] {
+    Registry::instance().define<ContactLog>("PhysicsTestContactLog");
+    Registry::instance().define<SelfDestruct>("PhysicsTestSelfDestruct");
+    return true;
+  }();
+  (void)once;
+}
+
+using Log = std::vector<std::string>;
+
+enum class Body { None, Kinematic, Dynamic };
+
+struct Thing {
+  Body body = Body::None;
+  bool trigger = false;
+  int layer = 0;
+  bool onChild = false;  // the collider sits on a child of the body's object
+  bool sphere = false;   // a sphere of radius 0.5 instead of the unit box
+};
+
+// A unit box with a ContactLog on its object (and on the collider's child object).
+GameObject& makeThing(World& w, const std::string& name, Vector3 pos, const Thing& t) {
+  GameObject& o = w.createObject(name);
+  o.transform().setPosition(pos);
+  o.layer = t.layer;
+  o.addComponent<ContactLog>();
+  GameObject* holder = &o;
+  if (t.onChild) {
+    holder = &w.createObject(name + "part", &o.transform());
+    holder->layer = t.layer;
+    holder->addComponent<ContactLog>();
+  }
+  if (t.sphere)
+    holder->addComponent<SphereCollider>().isTrigger = t.trigger;
+  else
+    holder->addComponent<BoxCollider>().isTrigger = t.trigger;
+  if (t.body != Body::None) {
+    auto& rb = o.addComponent<Rigidbody>();
+    rb.isKinematic = t.body == Body::Kinematic;
+    rb.useGravity = false;
+  }
+  return o;
+}
+
+Log logOf(GameObject& o) { return o.getComponent<ContactLog>()->take(); }
+
+Log expect(const std::string& kind, char sign, const std::string& other) {
+  if (kind.empty()) return {};
+  return {kind + sign + other};
+}
+
+std::shared_ptr<const SceneFile> readFixture(const char* name) {
+  return SceneFile::read(std::string(OB_FIXTURES_DIR) + "/physics/" + name);
+}
+
+}  // namespace
+
+TEST(PhysicsContacts, DispatchRules) {
+  registerTestTypes();
+  struct Case {
+    const char* name;
+    Thing a, b;
+    bool ignoreLayers34;
+    std::string kind;  // what both sides hear: "collide", "trigger" or nothing
+    Vector3 bAt{0, 0.9f, 0};
+  } cases[] = {
+      {"dynamic vs static", {Body::Dynamic}, {Body::None}, false, "collide"},
+      {"dynamic vs kinematic", {Body::Dynamic}, {Body::Kinematic}, false, "collide"},
+      {"dynamic vs dynamic", {Body::Dynamic}, {Body::Dynamic}, false, "collide"},
+      {"kinematic vs kinematic", {Body::Kinematic}, {Body::Kinematic}, false, ""},
+      {"kinematic vs static", {Body::Kinematic}, {Body::None}, false, ""},
+      {"static vs static", {Body::None}, {Body::None}, false, ""},
+      {"kinematic trigger vs static", {Body::Kinematic, true}, {Body::None}, false, "trigger"},
+      {"static trigger vs kinematic", {Body::None, true}, {Body::Kinematic}, false, "trigger"},
+      {"static trigger vs dynamic", {Body::None, true}, {Body::Dynamic}, false, "trigger"},
+      {"kinematic trigger vs kinematic trigger", {Body::Kinematic, true}, {Body::Kinematic, true}, false, "trigger"},
+      {"static trigger vs static", {Body::None, true}, {Body::None}, false, ""},
+      {"dynamic body, collider on a child", {Body::Dynamic, false, 0, true}, {Body::None}, false, "collide"},
+      {"kinematic body, trigger on a child", {Body::Kinematic, true, 0, true}, {Body::None}, false, "trigger"},
+      {"layer matrix blocks a solid pair", {Body::Dynamic, false, 3}, {Body::None, false, 4}, true, ""},
+      {"layer matrix blocks a trigger pair", {Body::Kinematic, true, 4}, {Body::Dynamic, false, 3}, true, ""},
+      {"other layers still meet", {Body::Dynamic, false, 3}, {Body::None, false, 5}, true, "collide"},
+      // 15 mm apart, inside Bullet's contact threshold: the manifold holds a point, but a
+      // point apart is no touch.
+      {"a near miss is no contact", {Body::Dynamic, false, 0, false, true}, {Body::Dynamic}, false, "",
+       {0, 1.015f, 0}},
+      // The sphere's box overlaps the cube's corner, the sphere itself does not.
+      {"bounding boxes overlap, shapes do not", {Body::Kinematic, true, 0, false, true}, {Body::None}, false, "",
+       {0.9f, 0.9f, 0}},
+      {"sphere into the cube's corner", {Body::Kinematic, true, 0, false, true}, {Body::None}, false, "trigger",
+       {0.8f, 0.8f, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    if (c.ignoreLayers34) w.layers().setMeet(3, 4, false);
+    GameObject& a = makeThing(w, "A", {0, 0, 0}, c.a);
+    GameObject& b = makeThing(w, "B", c.bAt, c.b);
+    const std::string aName = c.a.onChild ? "Apart" : "A";
+
+    w.frame(kStep);
+    EXPECT_EQ(logOf(a), expect(c.kind, '+', "B"));
+    EXPECT_EQ(logOf(b), expect(c.kind, '+', aName));
+    if (c.a.onChild) {
+      EXPECT_EQ(logOf(*w.findPath("A/Apart")), expect(c.kind, '+', "B"));
+    }
+
+    w.frame(kStep);  // still touching: nothing new
+    EXPECT_EQ(logOf(a), Log{});
+
+    b.transform().setPosition({0, 50, 0});
+    w.frame(kStep);
+    EXPECT_EQ(logOf(a), expect(c.kind, '-', "B"));
+    EXPECT_EQ(logOf(b), expect(c.kind, '-', aName));
+    if (c.a.onChild) {
+      EXPECT_EQ(logOf(*w.findPath("A/Apart")), expect(c.kind, '-', "B"));
+    }
+  }
+}
+
+TEST(PhysicsContacts, TurningIntoATriggerEndsTheContactAndStartsATriggerPair) {
+  registerTestTypes();
+  World w;
+  GameObject& a = makeThing(w, "A", {0, 0, 0}, {Body::Dynamic});
+  GameObject& seat = makeThing(w, "seat", {0, 0.9f, 0}, {Body::None});
+  w.frame(kStep);
+  EXPECT_EQ(logOf(a), Log{"collide+seat"});
+  EXPECT_EQ(logOf(seat), Log{"collide+A"});
+
+  seat.getComponent<Collider>()->isTrigger = true;
+  w.frame(kStep);
+  EXPECT_EQ(logOf(a), (Log{"collide-seat", "trigger+seat"}));
+  EXPECT_EQ(logOf(seat), (Log{"collide-A", "trigger+A"}));
+
+  seat.getComponent<Collider>()->isTrigger = false;
+  a.transform().setPosition({0, 0, 0});  // back into the seat, wherever the solver put it
+  w.frame(kStep);
+  EXPECT_EQ(logOf(a), (Log{"trigger-seat", "collide+seat"}));
+}
+
+TEST(PhysicsContacts, LeavingATriggerEndsThePairAndTheDestroyedHearNothing) {
+  registerTestTypes();
+  enum class Act { Disable, Hide, DestroyBeforeStep, DestroyAfterStep, DisableTheZone };
+  struct Case {
+    const char* name;
+    Act act;
+    Log zoneHears;    // the trigger zone's object
+    Log visitorHears;  // the visitor's own object
+  } cases[] = {
+      {"visitor's collider disabled", Act::Disable, {"trigger-visitor"}, {"trigger-zone"}},
+      {"visitor hidden", Act::Hide, {"trigger-visitor"}, {}},
+      {"visitor destroyed before the step", Act::DestroyBeforeStep, {"trigger-visitor"}, {}},
+      {"visitor destroyed after the step", Act::DestroyAfterStep, {"trigger-visitor"}, {}},
+      {"zone's collider disabled", Act::DisableTheZone, {"trigger-visitor"}, {"trigger-zone"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
+    zone.transform().setLocalScale({3, 3, 3});
+    GameObject& visitor = makeThing(w, "visitor", {0.5f, 0, 0}, {Body::Kinematic});
+    auto& destruct = visitor.addComponent<SelfDestruct>();
+    w.frame(kStep);
+    ASSERT_EQ(logOf(zone), Log{"trigger+visitor"});
+    ASSERT_EQ(logOf(visitor), Log{"trigger+zone"});
+
+    Log visitorHeard;
+    visitor.getComponent<ContactLog>()->copyTo = &visitorHeard;
+    switch (c.act) {
+      case Act::Disable:
+        visitor.getComponent<Collider>()->setEnabled(false);
+        break;
+      case Act::Hide:
+        visitor.setActive(false);
+        break;
+      case Act::DestroyBeforeStep:
+        w.destroy(visitor);
+        break;
+      case Act::DestroyAfterStep:
+        destruct.armed = true;
+        break;
+      case Act::DisableTheZone:
+        zone.getComponent<Collider>()->setEnabled(false);
+        break;
+    }
+    Ref<GameObject> visitorRef(visitor);
+    w.frame(kStep);
+    const bool destroyed = c.act == Act::DestroyBeforeStep || c.act == Act::DestroyAfterStep;
+    EXPECT_EQ(static_cast<bool>(visitorRef), !destroyed);
+    EXPECT_EQ(logOf(zone), c.zoneHears);
+    EXPECT_EQ(visitorHeard, c.visitorHears);
+    w.frame(kStep);
+    EXPECT_EQ(logOf(zone), Log{});
+  }
+}
+
+TEST(PhysicsContacts, DestroyedBodyEndsItsSolidAndTriggerPairs) {
+  registerTestTypes();
+  for (bool afterStep : {false, true}) {
+    SCOPED_TRACE(afterStep ? "destroyed after the step" : "destroyed before the step");
+    World w;
+    GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
+    GameObject& floor = makeThing(w, "floor", {0, -0.9f, 0}, {Body::None});
+    GameObject& visitor = makeThing(w, "visitor", {0, 0, 0}, {Body::Dynamic});
+    Log visitorHeard;
+    visitor.getComponent<ContactLog>()->copyTo = &visitorHeard;
+    auto& destruct = visitor.addComponent<SelfDestruct>();
+    w.frame(kStep);
+    ASSERT_EQ(logOf(zone), Log{"trigger+visitor"});
+    ASSERT_EQ(logOf(floor), Log{"collide+visitor"});
+    visitorHeard.clear();
+    if (afterStep)
+      destruct.armed = true;
+    else
+      w.destroy(visitor);
+    w.frame(kStep);
+    EXPECT_EQ(logOf(zone), Log{"trigger-visitor"});
+    EXPECT_EQ(logOf(floor), Log{"collide-visitor"});
+    EXPECT_EQ(visitorHeard, Log{});
+  }
+}
+
+TEST(PhysicsContacts, PairsStartAndEndOnceEachWhateverTheirOrder) {
+  registerTestTypes();
+  World w;
+  // Visitors walk in last-made first, so Bullet finds the pairs against id order.
+  std::vector<GameObject*> visitors;
+  for (int i = 0; i < 5; ++i) visitors.push_back(&makeThing(w, "v" + std::to_string(i), {20, 0, 0}, {Body::Kinematic}));
+  GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
+  zone.transform().setLocalScale({4, 4, 4});
+  for (int i = 4; i >= 0; --i) {
+    visitors[i]->transform().setPosition({i * 0.3f - 0.6f, 0, 0});
+    w.frame(kStep);
+    EXPECT_EQ(logOf(zone), Log{"trigger+v" + std::to_string(i)});
+  }
+  for (int i = 0; i < 3; ++i) w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{});
+  visitors[2]->transform().setPosition({20, 0, 0});
+  visitors[0]->transform().setPosition({20, 5, 0});
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), (Log{"trigger-v0", "trigger-v2"}));
+}
+
+TEST(PhysicsContacts, TriggersDoNotStopBodies) {
+  registerTestTypes();
+  World w;
+  GameObject& floor = makeThing(w, "floor", {0, -0.5f, 0}, {Body::None});
+  floor.transform().setLocalScale({10, 1, 10});
+  GameObject& slab = makeThing(w, "slab", {0, 1.5f, 0}, {Body::None, true});
+  slab.transform().setLocalScale({10, 0.2f, 10});
+  GameObject& ball = makeThing(w, "ball", {0, 3, 0}, {Body::Dynamic, false, 0, false, true});
+  ball.getComponent<Rigidbody>()->useGravity = true;
+  for (int i = 0; i < 100; ++i) w.frame(kStep);
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.02f);
+  EXPECT_EQ(logOf(slab), (Log{"trigger+ball", "trigger-ball"}));
+  EXPECT_EQ(logOf(ball), (Log{"trigger+slab", "trigger-slab", "collide+floor"}));
+}
+
+TEST(PhysicsContacts, SceneLoadEndsThePairsOfWhatItDestroys) {
+  registerTestTypes();
+  auto file = readFixture("ragdoll.json");
+  World w;
+  int builds = 0;
+  w.setSceneBuilder([&](World& world) {
+    ++builds;
+    file->build(world);
+    makeThing(world, "crate", {0, 3, 0}, {Body::Kinematic});
+  });
+  w.buildScene();
+  // Kept across loads: a trigger the crate sits in.
+  GameObject& zone = makeThing(w, "zone", {0, 3, 0}, {Body::None, true});
+  w.keepAcrossLoads(zone);
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{"trigger+crate"});
+  w.instantiate(file->prefab("ragdoll"), {0, 1.5f, 0}, Quaternion::identity());
+  for (int i = 0; i < 20; ++i) w.frame(kStep);
+
+  w.loadScene(0);
+  w.frame(kStep);  // unloaded and rebuilt at the end of this frame
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(logOf(zone), Log{"trigger-crate"});
+  EXPECT_EQ(w.findPath("ragdoll"), nullptr);
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{"trigger+crate"}) << "the new crate";
+}
+
+TEST(PhysicsLineCast, HitsTheNearestSolidColliderOnMaskedLayers) {
+  World w;
+  auto box = [&](const char* name, float x, int layer, bool trigger = false) -> GameObject& {
+    GameObject& o = w.createObject(name);
+    o.layer = layer;
+    o.transform().setPosition({x, 0, 0});
+    o.addComponent<BoxCollider>().isTrigger = trigger;
+    return o;
+  };
+  box("trigger1", 1, 1, true);
+  box("hidden1", 1.5f, 1).setActive(false);
+  box("box1", 2, 1);
+  box("box2", 4, 2);
+  box("box3", 6, 3);
+  // A body whose child collider sits on another layer.
+  GameObject& body = box("body4", 8, 4);
+  body.addComponent<Rigidbody>().useGravity = false;
+  GameObject& part = w.createObject("part5", &body.transform());
+  part.layer = 5;
+  part.transform().setLocalPosition({2, 0, 0});
+  part.addComponent<SphereCollider>();
+
+  struct Case {
+    std::uint32_t mask;
+    const char* hit;  // null: no hit
+    float distance;
+  } cases[] = {
+      {~0u, "box1", 1.5f},
+      {1u << 1, "box1", 1.5f},
+      {1u << 2, "box2", 3.5f},
+      {(1u << 3) | (1u << 5), "box3", 5.5f},
+      {1u << 4, "body4", 7.5f},
+      {1u << 5, "part5", 9.5f},
+      {1u << 6, nullptr, 0},
+      {0, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mask " << std::hex << c.mask);
+    RaycastHit hit;
+    const bool any = w.physics().lineCast({-1, 0, 0}, {20, 0, 0}, c.mask, &hit);
+    ASSERT_EQ(any, c.hit != nullptr);
+    if (!c.hit) continue;
+    EXPECT_EQ(hit.collider->gameObject().name, c.hit);
+    EXPECT_NEAR(hit.distance, c.distance + 1, 1e-3f);
+    EXPECT_NEAR(hit.point.x, c.distance, 1e-3f);
+    EXPECT_NEAR(hit.normal.x, -1, 1e-3f);
+  }
+  EXPECT_FALSE(w.physics().lineCast({-1, 0, 0}, {0.5f, 0, 0}, ~0u, nullptr)) << "stops short of everything";
+}
+
+TEST(PhysicsBodies, ImpulseAndVelocity) {
+  struct Case {
+    float mass;
+    Vector3 impulse, velocityChange;
+  } cases[] = {
+      {1, {2, 0, 0}, {2, 0, 0}},
+      {2, {4, -2, 1}, {2, -1, 0.5f}},
+      {0.5f, {0, 0, -1}, {0, 0, -2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mass " << c.mass);
+    World w;
+    GameObject& o = w.createObject("ball");
+    o.addComponent<SphereCollider>();
+    auto& rb = o.addComponent<Rigidbody>();
+    rb.mass = c.mass;
+    rb.useGravity = false;
+    const Vector3 v0{0.5f, 1, -1.5f};
+    rb.setVelocity(v0);
+    EXPECT_EQ(rb.velocity(), v0);
+    rb.addImpulse(c.impulse);
+    const Vector3 v1 = v0 + c.velocityChange;
+    EXPECT_NEAR(rb.velocity().x, v1.x, 1e-5f);
+    EXPECT_NEAR(rb.velocity().y, v1.y, 1e-5f);
+    EXPECT_NEAR(rb.velocity().z, v1.z, 1e-5f);
+    w.frame(kStep);  // no gravity, no drag: it keeps the velocity and moves with it
+    EXPECT_NEAR(rb.velocity().x, v1.x, 1e-5f);
+    EXPECT_NEAR(o.transform().position().x, v1.x * kStep, 1e-5f);
+    EXPECT_NEAR(o.transform().position().z, v1.z * kStep, 1e-5f);
+  }
+  // Kinematic bodies go where their transform says, whatever is pushed at them.
+  World w;
+  GameObject& k = w.createObject("k");
+  k.addComponent<BoxCollider>();
+  auto& kb = k.addComponent<Rigidbody>();
+  kb.isKinematic = true;
+  kb.addImpulse({5, 0, 0});
+  w.frame(kStep);
+  EXPECT_EQ(k.transform().position(), Vector3{});
+}
+
+TEST(PhysicsBodies, AngularVelocityFrozenAxesAndSetRotation) {
+  World w;
+  GameObject& o = w.createObject("spinner");
+  o.addComponent<BoxCollider>();
+  auto& rb = o.addComponent<Rigidbody>();
+  rb.useGravity = false;
+  rb.angularDrag = 0;
+  rb.freezeRotationX = true;
+  w.frame(kStep);
+  rb.setAngularVelocity({3, 2, 0});
+  EXPECT_NEAR(rb.angularVelocity().x, 0, 1e-6f) << "frozen about X";
+  EXPECT_NEAR(rb.angularVelocity().y, 2, 1e-6f);
+  for (int i = 0; i < 10; ++i) w.frame(kStep);
+  // 2 rad/s about Y for 0.2 s.
+  EXPECT_NEAR(o.transform().eulerAngles().y, 0.4f * kRad2Deg, 0.5f);
+  EXPECT_NEAR(o.transform().eulerAngles().x, 0, 1e-3f);
+
+  rb.setAngularVelocity({});
+  rb.setRotation(Quaternion::euler(0, 90, 0));
+  EXPECT_LT(angle(o.transform().rotation(), Quaternion::euler(0, 90, 0)), 1e-3f);
+  w.frame(kStep);
+  EXPECT_LT(angle(o.transform().rotation(), Quaternion::euler(0, 90, 0)), 0.01f) << "the body turned with it";
+}
+
+TEST(PhysicsBodies, KinematicBodyCarriedByItsParentFollowsIt) {
+  registerTestTypes();
+  World w;
+  GameObject& zone = makeThing(w, "zone", {5, 0, 0}, {Body::None, true});
+  GameObject& carrier = w.createObject("carrier");
+  GameObject& item = w.createObject("item", &carrier.transform());
+  item.transform().setLocalPosition({0, 0, 1});
+  item.addComponent<ContactLog>();
+  item.addComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+  item.addComponent<Rigidbody>().isKinematic = true;
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{});
+
+  // Carried round to the zone: the item ends up at (5, 0, 0).
+  carrier.transform().setPosition({4, 0, 0});
+  carrier.transform().setRotation(Quaternion::euler(0, 90, 0));
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{"trigger+item"});
+  RaycastHit hit;
+  ASSERT_TRUE(w.physics().lineCast({5, 5, 0}, {5, -5, 0}, 1u, &hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "item");
+  EXPECT_NEAR(hit.point.y, 0.25f, 1e-3f);
+}
+
+TEST(PhysicsBodies, MovedDynamicBodyIsTeleportedAndKeepsItsVelocity) {
+  World w;
+  GameObject& o = w.createObject("boss");
+  o.addComponent<CapsuleCollider>();
+  auto& rb = o.addComponent<Rigidbody>();
+  rb.useGravity = false;
+  rb.setVelocity({1, 0, 0});
+  w.frame(kStep);
+  EXPECT_NEAR(o.transform().position().x, 0.02f, 1e-5f);
+
+  o.transform().setPosition({10, 0, 3});
+  w.frame(kStep);
+  EXPECT_NEAR(o.transform().position().x, 10.02f, 1e-5f);
+  EXPECT_NEAR(o.transform().position().z, 3, 1e-5f);
+  EXPECT_NEAR(rb.velocity().x, 1, 1e-5f);
+}
+
+TEST(PhysicsBodies, SwitchesChangeAtRunTime) {
+  registerTestTypes();
+  World w;
+  GameObject& floor = makeThing(w, "floor", {0, -0.5f, 0}, {Body::None});
+  floor.transform().setLocalScale({10, 1, 10});
+  GameObject& crate = makeThing(w, "crate", {0, 2, 0}, {Body::Kinematic});
+  auto& rb = *crate.getComponent<Rigidbody>();
+  rb.useGravity = true;
+  for (int i = 0; i < 10; ++i) w.frame(kStep);
+  EXPECT_EQ(crate.transform().position().y, 2) << "kinematic: stays put";
+
+  rb.setKinematic(false);  // the day starts
+  for (int i = 0; i < 10; ++i) w.frame(kStep);
+  EXPECT_LT(crate.transform().position().y, 1.9f);
+  EXPECT_LT(rb.velocity().y, -1);
+
+  rb.useGravity = false;
+  rb.setVelocity({});
+  const float y = crate.transform().position().y;
+  for (int i = 0; i < 10; ++i) w.frame(kStep);
+  EXPECT_NEAR(crate.transform().position().y, y, 1e-5f) << "no gravity: it floats";
+
+  rb.useGravity = true;
+  for (int i = 0; i < 100; ++i) w.frame(kStep);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.02f) << "rests on the floor";
+  EXPECT_EQ(logOf(crate), Log{"collide+floor"});
+}
+
+TEST(PhysicsBodies, RestingHeightFollowsCentreScaleAndChildColliders) {
+  struct Case {
+    const char* name;
+    const char* collider;  // the collider component, as in a scene file
+    Vector3 scale;
+    Vector3 childAt;  // where the collider's child object sits; zero: on the body's object
+    float restY;      // of the body's object
+  } cases[] = {
+      {"unit box", R"({"type": "BoxCollider"})", {1, 1, 1}, {}, 0.5f},
+      {"box with its centre raised", R"({"type": "BoxCollider", "center": [0, 1, 0]})", {1, 1, 1}, {}, -0.5f},
+      {"flattened box, centre scales too", R"({"type": "BoxCollider", "center": [0, 1, 0]})", {1, 0.5f, 1}, {},
+       -0.25f},
+      {"scaled sphere", R"({"type": "SphereCollider", "radius": 0.5})", {2, 2, 2}, {}, 1},
+      {"upright capsule", R"({"type": "CapsuleCollider", "radius": 0.25, "height": 2})", {1, 1, 1}, {}, 1},
+      {"lying capsule", R"({"type": "CapsuleCollider", "radius": 0.25, "height": 2, "direction": 2})", {1, 1, 1},
+       {}, 0.25f},
+      {"collider on a raised child", R"({"type": "BoxCollider"})", {1, 1, 1}, {0, 2, 0}, -1.5f},
+  };
+  auto vec = [](Vector3 v) { return Json::array({v.x, v.y, v.z}); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json collider = Json::parse(c.collider);
+    Json thing = {{"name", "thing"},
+                  {"position", {0, 3, 0}},
+                  {"scale", vec(c.scale)},
+                  {"components", Json::array({{{"type", "Rigidbody"},
+                                               {"freezeRotationX", true},
+                                               {"freezeRotationY", true},
+                                               {"freezeRotationZ", true}}})}};
+    if (c.childAt == Vector3{})
+      thing["components"].push_back(collider);
+    else
+      thing["children"] = Json::array({{{"name", "part"}, {"position", vec(c.childAt)}, {"components", {collider}}}});
+    const Json floor = {{"name", "floor"},
+                        {"position", {0, -0.5, 0}},
+                        {"components", Json::array({{{"type", "BoxCollider"}, {"size", {10, 1, 10}}}})}};
+    const Json scene = {{"objects", {floor, thing}}};
+    World w;
+    auto file = SceneFile::parse(scene.dump(), c.name);
+    file->build(w);
+    w.runStarts();
+    for (int i = 0; i < 150; ++i) w.frame(kStep);
+    EXPECT_NEAR(w.findPath("thing")->transform().position().y, c.restY, 0.02f);
+  }
+}
+
+TEST(PhysicsBodies, NestedDynamicBodiesWriteBackParentsFirst) {
+  World w;
+  GameObject& parent = w.createObject("parent");
+  parent.transform().setPosition({0, 10, 0});
+  parent.addComponent<BoxCollider>();
+  parent.addComponent<Rigidbody>();
+  GameObject& child = w.createObject("child", &parent.transform());
+  child.transform().setLocalPosition({3, 0, 0});
+  child.addComponent<BoxCollider>();
+  child.addComponent<Rigidbody>().setVelocity({0, 0, 1});
+  for (int i = 0; i < 20; ++i) w.frame(kStep);
+  // Both fell alike; the child also drifted along Z on its own.
+  const float fall = 10 - parent.transform().position().y;
+  EXPECT_GT(fall, 0.5f);
+  EXPECT_NEAR(child.transform().position().y, 10 - fall, 1e-4f);
+  EXPECT_NEAR(child.transform().position().x, 3, 1e-4f);
+  EXPECT_NEAR(child.transform().position().z, 20 * kStep, 1e-4f);
+}
+
+TEST(PhysicsBodies, IgnoredLayersPassThroughEachOther) {
+  // The body stands on its foot unless the foot's layer may not meet the floor's.
+  for (bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore ? "foot ignores the floor" : "all layers meet");
+    World w;
+    if (ignore) w.layers().setMeet(3, 4, false);
+    GameObject& floor = w.createObject("floor");
+    floor.layer = 4;
+    floor.transform().setPosition({0, -0.5f, 0});
+    floor.addComponent<BoxCollider>().size = {10, 1, 10};
+    GameObject& thing = w.createObject("thing");
+    thing.transform().setPosition({0, 2, 0});
+    thing.addComponent<BoxCollider>();
+    auto& rb = thing.addComponent<Rigidbody>();
+    rb.freezeRotationX = rb.freezeRotationY = rb.freezeRotationZ = true;
+    GameObject& foot = w.createObject("foot", &thing.transform());
+    foot.layer = 3;
+    foot.transform().setLocalPosition({0, -1, 0});
+    foot.addComponent<BoxCollider>();
+    for (int i = 0; i < 100; ++i) w.frame(kStep);
+    EXPECT_NEAR(thing.transform().position().y, ignore ? 0.5f : 1.5f, 0.02f);
+  }
+}
+
+TEST(PhysicsBodies, FastSmallBodyDoesNotPassThroughAThinWall) {
+  World w;
+  GameObject& wall = w.createObject("wall");
+  wall.transform().setPosition({2, 0, 0});
+  wall.addComponent<BoxCollider>().size = {0.1f, 4, 4};
+  GameObject& ball = w.createObject("ball");
+  ball.addComponent<SphereCollider>().radius = 0.05f;
+  auto& rb = ball.addComponent<Rigidbody>();
+  rb.useGravity = false;
+  rb.mass = 0.2f;
+  rb.addImpulse({0.2f * 40, 0, 0});  // 40 m/s: 0.8 m a step
+  for (int i = 0; i < 10; ++i) w.frame(kStep);
+  EXPECT_LT(ball.transform().position().x, 1.95f);
+}
+
+namespace {
+
+struct Pose {
+  Vector3 p;
+  Quaternion q;
+};
+
+std::vector<Pose> posesOf(World& w) {
+  std::vector<Pose> out;
+  for (const auto& o : w.objects()) out.push_back({o->transform().position(), o->transform().rotation()});
+  return out;
+}
+
+// Room, ragdoll dropped with a tilt, and a few boxes thrown in.
+void dropRagdoll(World& w, const SceneFile& file) {
+  file.build(w);
+  w.runStarts();
+  w.instantiate(file.prefab("ragdoll"), {0.3f, 2.2f, -0.2f}, Quaternion::euler(25, 40, 10));
+}
+
+}  // namespace
+
+TEST(PhysicsRagdoll, SettlesOnTheFloorInsideTheRoom) {
+  auto file = readFixture("ragdoll.json");
+  World w;
+  dropRagdoll(w, *file);
+  std::vector<Rigidbody*> parts;
+  for (const auto& o : w.objects())
+    if (auto* rb = o->getComponent<Rigidbody>()) parts.push_back(rb);
+  ASSERT_GE(parts.size(), 7u);
+  GameObject* pelvis = w.findPath("ragdoll/pelvis");
+  ASSERT_NE(pelvis, nullptr);
+
+  float fastest = 0;
+  for (int i = 0; i < 150; ++i) {
+    w.frame(kStep);
+    for (Rigidbody* rb : parts) fastest = std::max(fastest, rb->velocity().length());
+  }
+  // Free fall from this height reaches about 5.5 m/s; anything much faster is an explosion.
+  EXPECT_LT(fastest, 7.0f);
+  for (Rigidbody* rb : parts) {
+    SCOPED_TRACE(rb->gameObject().name);
+    const Vector3 p = rb->transform().position();
+    EXPECT_LT(rb->velocity().length(), 0.1f) << "still moving after 3 s";
+    EXPECT_LT(rb->angularVelocity().length(), 0.5f);
+    EXPECT_GT(p.y, -0.01f) << "under the floor";
+    EXPECT_LT(p.y, 0.6f) << "not lying on the floor";
+    EXPECT_LT(std::fabs(p.x), 3.8f);
+    EXPECT_LT(std::fabs(p.z), 3.8f);
+    EXPECT_LT(distance(p, pelvis->transform().position()), 1.1f) << "torn off the ragdoll";
+  }
+}
+
+TEST(PhysicsRagdoll, SameInputsGiveBitIdenticalPoses) {
+  auto file = readFixture("ragdoll.json");
+  World a, b;
+  dropRagdoll(a, *file);
+  dropRagdoll(b, *file);
+  for (int i = 0; i < 120; ++i) {
+    // Mid-run disturbances, the same in both.
+    if (i == 40)
+      for (World* w : {&a, &b}) w->findPath("ragdoll/pelvis/chest")->getComponent<Rigidbody>()->addImpulse({3, 4, 1});
+    a.frame(kStep);
+    b.frame(kStep);
+  }
+  const std::vector<Pose> pa = posesOf(a), pb = posesOf(b);
+  ASSERT_EQ(pa.size(), pb.size());
+  ASSERT_EQ(std::memcmp(pa.data(), pb.data(), pa.size() * sizeof(Pose)), 0);
+  // And the run did move things: the comparison is not of two still scenes.
+  EXPECT_GT(distance(a.findPath("ragdoll/pelvis")->transform().position(), {0.3f, 2.2f, -0.2f}), 1.0f);
+}
