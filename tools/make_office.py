@@ -604,8 +604,10 @@ def main():
     objects = [manager()] + characters() + room() + employees() + props() + title_stage() + [canvas()]
     # The ad service stands last, so that a bare "situgi" names the main canvas's label.
     # Its own canvas is on the object itself, so that its label is "ADS/situgi".
-    objects.append({"name": "ADS", "keep": True, "layer": LAYER_UI, "components": [{"type": "ads"}, {"type": "Canvas", "sortOrder": 10}],
-                    "children": [label("situgi", "", (900, 80), 28, color=(0.9, 0.1, 0.1, 1), pos=(640, 620, 0), active=False)]})
+    objects.append({"name": "ADS", "keep": True, "layer": LAYER_UI, "components": [{"type": "ads", "situgi": "ADS/situgi"},
+                                                                              {"type": "Canvas", "sortOrder": 10}],
+                    "children": [label("situgi", "", (720, 80), 28, color=(0.9, 0.1, 0.1, 1), pos=(640, 540, 0),
+                                       active=False, grid=True)]})
     scene = {"layers": {str(k): v for k, v in LAYERS.items()}, "ignore": IGNORE, "objects": objects, "prefabs": prefabs()}
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "assets", "scenes", "office.json")
