@@ -443,10 +443,19 @@ def title_stage():
 
 # ---------------------------------------------------------------- the user interface
 
+LEFT = (0, 0.5)  # pivot at the middle of the left edge
+
+
 def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None,
-          grid=False):
-    comps = [{"type": "RectTransform", "size": list(size)},
-             {"type": "Text", "text": text, "fontSize": font, "color": list(color), "alignment": align}]
+          grid=False, pivot=None, backing=None):
+    rect = {"type": "RectTransform", "size": list(size)}
+    if pivot is not None:
+        rect["pivot"] = list(pivot)
+    comps = [rect]
+    if backing is not None:
+        # A plate behind the text that lets touches through to the view.
+        comps.append({"type": "Image", "color": list(backing), "raycastTarget": False})
+    comps.append({"type": "Text", "text": text, "fontSize": font, "color": list(color), "alignment": align})
     if grid:
         comps.append({"type": "BuutonTransform"})
     return obj(name, pos, layer="ui", active=active, comps=comps)
@@ -469,12 +478,13 @@ def each(method, args=None):
     return [bind(c, "player", method, args) for c in EACH]
 
 
-def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True):
-    comps = [{"type": "RectTransform", "size": list(size)},
+def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True, pivot=(0.5, 0.5)):
+    comps = [{"type": "RectTransform", "size": list(size), "pivot": list(pivot)},
              {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "onValueChanged": calls}]
     if grid:
         comps.append({"type": "BuutonTransform"})
-    return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=(0, 24, 0))])
+    caption = ((0.5 - pivot[0]) * size[0], 24, 0)
+    return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=caption)])
 
 
 def canvas():
@@ -483,51 +493,54 @@ def canvas():
         obj("Fixed Joystick", (150, 150, 0), layer="ui", active=True, comps=[
             {"type": "RectTransform", "size": [200, 200]}, {"type": "Joystick"}, {"type": "BuutonTransform"}]),
         # Title controls.
-        button("playbt", "出社する", (240, 90), [bind(mc, "camera", "play")], font=24, color=(1, 0.85, 0.3, 0.95)),
+        button("playbt", "出社する", (260, 120), [bind(mc, "camera", "play")], font=20, color=(1, 0.85, 0.3, 0.95)),
         button("playerchange Up", "▶", (90, 90), [bind(mc, "camera", "chup")], font=40),
         button("playerchange Down", "◀", (90, 90), [bind(mc, "camera", "chdown")], font=40),
         # The scoreboard and the question label have grid points of their own.
-        label("goldtext", "総売上 0", (240, 40), 26, align="middleLeft", active=True, grid=True),
-        label("sinraitext", "信頼度 0", (240, 40), 26, align="middleLeft", grid=True),
-        label("ninkitext", "人気度 0", (240, 40), 26, align="middleLeft", grid=True),
+        label("goldtext", "総売上 0", (240, 40), 26, align="middleLeft", active=True, grid=True, pivot=LEFT),
+        label("sinraitext", "信頼度 0", (240, 40), 26, align="middleLeft", grid=True, pivot=LEFT),
+        label("ninkitext", "人気度 0", (240, 40), 26, align="middleLeft", grid=True, pivot=LEFT),
         button("watchads", "動画を見て\nボーナス", (150, 80), [bind(mc, "camera", "watchAds")], font=18, color=(0.6, 0.9, 0.6, 0.95)),
-        button("privacy", "プライバシー", (140, 50), [bind(mc, "camera", "PrivacyPolisy")], font=16),
-        button("othergames", "他のゲーム", (140, 50), [bind(mc, "camera", "OtherGame")], font=16),
+        button("privacy", "プライバシー", (128, 50), [bind(mc, "camera", "PrivacyPolisy")], font=16),
+        button("othergames", "他のゲーム", (128, 50), [bind(mc, "camera", "OtherGame")], font=16),
         button("Review", "レビューする", (150, 60), [bind(mc, "camera", "ReviewGames")], font=18),
         button("InfoBt", "情報", (110, 60), [bind(mc, "camera", "infopush")], font=20),
         button("SettingBt", "設定", (110, 60), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")], font=20),
         # Day controls.
-        button("Attack", "おーい", (130, 130), each("kick"), font=26, color=(1, 0.6, 0.5, 0.95)),
-        button("LayUpBt", "拾う", (120, 120), each("LayUp"), font=24),
-        button("HakyoBt", "発狂\nモード", (120, 100), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
+        button("Attack", "おーい", (120, 120), each("kick"), font=26, color=(1, 0.6, 0.5, 0.95)),
+        button("LayUpBt", "拾う", (110, 110), each("LayUp"), font=24, active=False),
+        button("HakyoBt", "発狂\nモード", (110, 90), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
         button("TalkBt", "話す", (120, 80), each("mondaii", [1]), font=22),
         button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95)),
-        label("situgi", "", (900, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True),
-        button("a1", "", (760, 70), each("A1"), font=22),
-        button("a2", "", (760, 70), each("A2"), font=22),
-        button("a3", "", (760, 70), each("A3"), font=22),
-        slider("Slider", 0, 200, 0, [], text="売上高 0"),
-        slider("Slider1", 0, 100, 50, [], text="信頼度 50"),
-        slider("Slider2", 0, 100, 50, [], text="ストレス 50"),
-        # Panels.
-        obj("Setting", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [520, 380]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
+        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.75)),
+        # Narrow enough that the lowest answer clears the action button.
+        button("a1", "", (640, 70), each("A1"), font=22),
+        button("a2", "", (640, 70), each("A2"), font=22),
+        button("a3", "", (640, 70), each("A3"), font=22),
+        slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT),
+        slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT),
+        slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT),
+        # Panels. The promotion panel has no grid point: it keeps its place but is scaled like
+        # the rest. It comes first, so that the settings panel and the board draw over it.
+        obj("senden", (640, 360, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": [560, 320]}, {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]},
             {"type": "BuutonTransform"}], children=[
-            label("Title", "設定", (400, 40), 28, pos=(0, 150, 0)),
-            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(0, 80, 0), text="BGM", grid=False),
+            label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (520, 160), 26, color=(1, 1, 1, 1), pos=(0, 50, 0)),
+            button("sendengo", "見てみる", (200, 70), [bind(mc, "camera", "SendenGo")], pos=(-120, -90, 0), grid=False),
+            button("sendenexit", "閉じる", (200, 70), [bind(mc, "camera", "SendenExit")], pos=(120, -90, 0), grid=False)]),
+        obj("Setting", (640, 360, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": [520, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
+            {"type": "BuutonTransform"}], children=[
+            label("Title", "設定", (400, 40), 28, pos=(0, 135, 0)),
+            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(0, 75, 0), text="BGM", grid=False),
             slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(0, 10, 0), text="効果音", grid=False),
-            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(0, -60, 0), text="歩く速さ", grid=False),
-            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(0, -130, 0), text="倒れた人が消えるまで", grid=False)]),
+            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(0, -55, 0), text="歩く速さ", grid=False),
+            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(0, -120, 0), text="倒れた人が消えるまで", grid=False)]),
         obj("Kekka", (640, 360, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 0.97]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
             label("Text", "社長、今日も一日お疲れさまです。\n\n社員に質問して売上と信頼を上げ、\nストレスは発狂モードで発散しましょう。\n\n(タップで閉じる)",
                   (580, 380), 24)]),
-        obj("senden", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [560, 320]}, {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]}], children=[
-            label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (520, 160), 26, color=(1, 1, 1, 1), pos=(0, 50, 0)),
-            button("sendengo", "見てみる", (200, 70), [bind(mc, "camera", "SendenGo")], pos=(-120, -90, 0), grid=False),
-            button("sendenexit", "閉じる", (200, 70), [bind(mc, "camera", "SendenExit")], pos=(120, -90, 0), grid=False)]),
     ]
     return obj("Canvas", layer="ui", comps=[{"type": "Canvas"}], children=ctrls)
 
@@ -609,7 +622,7 @@ def main():
     objects.append({"name": "ADS", "keep": True, "layer": LAYER_UI, "components": [{"type": "ads", "situgi": "ADS/situgi"},
                                                                               {"type": "Canvas", "sortOrder": 10}],
                     "children": [label("situgi", "", (720, 80), 28, color=(0.9, 0.1, 0.1, 1), pos=(640, 540, 0),
-                                       active=False, grid=True)]})
+                                       active=False, grid=True, backing=(1, 1, 1, 0.75))]})
     scene = {"layers": {str(k): v for k, v in LAYERS.items()}, "ignore": IGNORE, "objects": objects, "prefabs": prefabs()}
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "assets", "scenes", "office.json")
