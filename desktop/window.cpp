@@ -316,7 +316,7 @@ int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in
     const long before = window.frames();
     nlohmann::json reply = d.execute(line);
     if (reply.is_null()) continue;
-    out.write(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    out.write(driver::formatReply(reply));
     if (window.frames() == before) window.idle(session.world());
   }
   return d.exitStatus();

@@ -613,12 +613,14 @@ Json Driver::quit(const Args&) {
   return success();
 }
 
+std::string formatReply(const Json& reply) { return reply.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 int runScript(Driver& driver, std::istream& in, std::ostream& out) {
   std::string line;
   while (!driver.quitRequested() && std::getline(in, line)) {
     Json reply = driver.execute(line);
     if (reply.is_null()) continue;
-    out << reply.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+    out << formatReply(reply) << std::endl;
   }
   return driver.exitStatus();
 }

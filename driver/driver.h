@@ -86,6 +86,9 @@ class Driver {
 // Reads commands until the end of input or `quit`, writing each reply as one
 // line (flushed, so that a reader on a pipe sees it at once). Returns the exit
 // status: 0 when every command succeeded, 1 when any failed.
+// One reply as the protocol writes it: a single line of JSON (invalid UTF-8 replaced).
+std::string formatReply(const nlohmann::json& reply);
+
 int runScript(Driver& driver, std::istream& in, std::ostream& out);
 
 }  // namespace driver

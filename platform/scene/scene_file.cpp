@@ -251,8 +251,63 @@ void SceneFile::makePrefabs() {
   }
 }
 
+namespace {
+
+// Copies are built in the middle of a game; what can be known wrong about a prefab
+// is reported at load instead: its shape, its component types, its field names, and
+// the kinds of its plain and referencing values.
+void checkPrefab(const World& world, const Json& spec, const std::string& path, const std::string& file,
+                 const std::map<std::string, Prefab, std::less<>>& prefabs) {
+  auto fail = [&](const std::string& where, const std::string& what) {
+    throw SceneLoadError(file + ": prefab object \"" + where + "\": " + what);
+  };
+  if (!spec.is_object() || !spec.contains("name") || !spec["name"].is_string())
+    fail(path.empty() ? "?" : path + "/?", "an object needs a \"name\" text");
+  std::string here = path.empty() ? spec["name"].get<std::string>() : path + "/" + spec["name"].get<std::string>();
+  for (auto it = spec.begin(); it != spec.end(); ++it)
+    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
+      fail(here, "unknown field \"" + it.key() + "\"");
+  if (spec.contains("layer")) {
+    const Json& l = spec["layer"];
+    bool ok = (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() <= 31) ||
+              (l.is_string() && world.layers().nameToLayer(l.get<std::string>()) >= 0);
+    if (!ok) fail(here, "field \"layer\": " + l.dump() + " is not a layer");
+  }
+  for (const Json& c : spec.value("components", Json::array())) {
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) fail(here, "each component needs a \"type\" text");
+    std::string type = c["type"].get<std::string>();
+    const TypeInfo* info = world.registry().find(type);
+    if (!info || !info->create) fail(here, "unknown component type \"" + type + "\"");
+    for (auto it = c.begin(); it != c.end(); ++it) {
+      if (it.key() == "type" || it.key() == "enabled") continue;
+      const FieldInfo* f = info->field(it.key());
+      std::string where = here + "\", component \"" + type;
+      if (!f) fail(where, "unknown field \"" + it.key() + "\"");
+      if (!f->fromScene) fail(where, "field \"" + it.key() + "\" is run-time state, not set by the scene");
+      const Json& v = *it;
+      bool ok = true;
+      switch (f->kind) {
+        case FieldKind::Int: ok = v.is_number_integer(); break;
+        case FieldKind::Float: ok = v.is_number(); break;
+        case FieldKind::Bool: ok = v.is_boolean(); break;
+        case FieldKind::Object:
+        case FieldKind::Component:
+        case FieldKind::Transform: ok = v.is_null() || v.is_string(); break;
+        case FieldKind::Prefab: ok = v.is_null() || (v.is_string() && prefabs.count(v.get<std::string>())); break;
+        default: break;  // checked when a copy is built
+      }
+      if (!ok) fail(where, "field \"" + it.key() + "\": " + v.dump() + " does not fit the field");
+    }
+  }
+  for (const Json& child : spec.value("children", Json::array())) checkPrefab(world, child, here, file, prefabs);
+}
+
+}  // namespace
+
 void SceneFile::build(World& world) const {
   readLayers(world, doc_, name_);
+  if (doc_.contains("prefabs"))
+    for (const Json& p : doc_["prefabs"]) checkPrefab(world, p, "", name_, prefabs_);
   Builder b(world, name_, prefabs_);
   world.deferAwake(true);
   try {

@@ -299,6 +299,10 @@ TEST_F(WorldTest, LoaderErrorsNameTheObjectAndField) {
       {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "spawn": "none"}]}]})", "\"spawn\""},
       {R"({"objects": [{"name": "a"}],)", "test.json"},
       {R"({"objs": []})", "\"objs\""},
+      {R"({"objects": [], "prefabs": [{"name": "p", "children": [{"name": "q", "components": [{"type": "StepLogger", "sped": 1}]}]}]})",
+       "p/q"},
+      {R"({"objects": [], "prefabs": [{"name": "p", "components": [{"type": "StepLogger", "speed": true}]}]})", "\"speed\""},
+      {R"({"objects": [], "prefabs": [{"name": "p", "components": [{"type": "StepLogger", "spawn": "q"}]}]})", "\"spawn\""},
   };
   for (const LoadErrorCase& c : cases) {
     SCOPED_TRACE(c.json);
