@@ -513,10 +513,11 @@ def canvas():
         button("TalkBt", "話す", (120, 80), each("mondaii", [1]), font=22),
         button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95)),
         label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.75)),
-        # Narrow enough that the lowest answer clears the action button.
-        button("a1", "", (640, 70), each("A1"), font=22),
-        button("a2", "", (640, 70), each("A2"), font=22),
-        button("a3", "", (640, 70), each("A3"), font=22),
+        # Narrow enough that the lowest answer clears the action button (its left edge is at 919
+        # on a 1280x720 screen); the longest answer, 18 characters, still fits on one line.
+        button("a1", "", (540, 70), each("A1"), font=22),
+        button("a2", "", (540, 70), each("A2"), font=22),
+        button("a3", "", (540, 70), each("A3"), font=22),
         slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT),
         slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT),
         slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT),
