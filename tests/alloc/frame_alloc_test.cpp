@@ -1,0 +1,456 @@
+// Steady-state frames allocate nothing on the heap, but for two known sources in
+// the physics step (see Source below and docs/performance.md).
+//
+// This binary replaces the global allocation functions with counting ones, so it
+// stays apart from unit_tests. Both operator new and malloc itself are counted:
+// Bullet and Detour allocate through malloc, our own code through operator new.
+// Under AddressSanitizer malloc belongs to the sanitizer and only operator new
+// is counted. A failure lists the call stacks of the allocations it found.
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/manager/camera.h"
+#include "game/registry.h"
+#include "platform/anim/anim.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/nav/nav.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OB_COUNT_MALLOC 0
+#else
+#define OB_COUNT_MALLOC 1
+#endif
+
+// ---------------------------------------------------------------------------
+// Counting allocation functions.
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gMallocs{0};  // malloc-level calls (operator new's included)
+std::atomic<long> gNews{0};     // operator new calls
+
+// Where the first allocations of a counted stretch came from, for the failure message.
+constexpr int kMaxTraces = 4096;
+constexpr int kTraceDepth = 24;
+struct Trace {
+  int depth;
+  void* frames[kTraceDepth];
+};
+std::array<Trace, kMaxTraces> gTraces;
+std::atomic<int> gTraceCount{0};
+thread_local bool tInHook = false;
+
+void noteAllocation() {
+  if (!gCounting.load(std::memory_order_relaxed) || tInHook) return;
+  gMallocs.fetch_add(1, std::memory_order_relaxed);
+  int slot = gTraceCount.fetch_add(1, std::memory_order_relaxed);
+  if (slot >= kMaxTraces) return;
+  tInHook = true;
+  gTraces[slot].depth = backtrace(gTraces[slot].frames, kTraceDepth);
+  tInHook = false;
+}
+
+void* allocate(std::size_t n) {
+  gNews.fetch_add(gCounting.load(std::memory_order_relaxed) ? 1 : 0, std::memory_order_relaxed);
+  void* p = std::malloc(n ? n : 1);
+#if !OB_COUNT_MALLOC
+  noteAllocation();
+#endif
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* allocateAligned(std::size_t n, std::align_val_t a) {
+  gNews.fetch_add(gCounting.load(std::memory_order_relaxed) ? 1 : 0, std::memory_order_relaxed);
+  const std::size_t align = static_cast<std::size_t>(a);
+  void* p = std::aligned_alloc(align, (n + align - 1) / align * align);
+#if !OB_COUNT_MALLOC
+  noteAllocation();
+#endif
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+#if OB_COUNT_MALLOC
+// glibc's own entry points: the replacements below only count and pass on.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t n) noexcept {
+  noteAllocation();
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size) noexcept {
+  noteAllocation();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) noexcept {
+  noteAllocation();
+  return __libc_realloc(p, n);
+}
+void free(void* p) noexcept { __libc_free(p); }
+void* memalign(std::size_t align, std::size_t n) noexcept {
+  noteAllocation();
+  return __libc_memalign(align, n);
+}
+void* aligned_alloc(std::size_t align, std::size_t n) noexcept {
+  noteAllocation();
+  return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t n) noexcept {
+  noteAllocation();
+  void* p = __libc_memalign(align, n);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
+#endif
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+// Counts the allocations between its construction and stop().
+class AllocationCount {
+ public:
+  AllocationCount() {
+    gMallocs = 0;
+    gNews = 0;
+    gTraceCount = 0;
+    gCounting = true;
+  }
+  ~AllocationCount() { gCounting = false; }
+  void stop() { gCounting = false; }
+
+  // What has been counted so far; rollBack forgets everything after a mark.
+  struct Mark {
+    long mallocs, news;
+    int traces;
+  };
+  Mark mark() const { return {gMallocs.load(), gNews.load(), gTraceCount.load()}; }
+  void rollBack(const Mark& m) {
+    gMallocs = m.mallocs;
+    gNews = m.news;
+    gTraceCount = m.traces;
+  }
+};
+
+// Where an allocation came from, as far as the guarantee cares.
+enum class Source {
+  // Bullet, when two bounding boxes begin or cease to overlap and one shape is a
+  // compound (every body's shape is one): its compound collision algorithm is made
+  // or dropped, and sizes its arrays and pair tables through malloc.
+  BulletPairChange,
+  // The physics module's lists of touching pairs keep their room from step to step;
+  // they grow when more pairs start or end in one step than ever before.
+  ContactListGrowth,
+  Other,
+};
+
+Source sourceOf(const Trace& t) {
+  char** lines = backtrace_symbols(t.frames, t.depth);
+  Source source = Source::Other;
+  for (int f = 0; lines && f < t.depth && source == Source::Other; ++f) {
+    if (std::strstr(lines[f], "btCompound") && std::strstr(lines[f], "CollisionAlgorithm"))
+      source = Source::BulletPairChange;
+    else if (std::strstr(lines[f], "_M_realloc_insert") && std::strstr(lines[f], "ContactPair"))
+      source = Source::ContactListGrowth;
+  }
+  std::free(lines);
+  return source;
+}
+
+// "binary(mangled+0x12) [0x...]" -> "binary(readable name+0x12)"
+std::string demangle(const char* line) {
+  std::string s(line);
+  std::size_t open = s.find('('), plus = s.find('+', open);
+  if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return s;
+  std::string mangled = s.substr(open + 1, plus - open - 1);
+  int status = 0;
+  char* name = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+  if (status != 0 || !name) return s;
+  std::string readable = s.substr(0, open + 1) + name + s.substr(plus, s.find(')', plus) - plus + 1);
+  std::free(name);
+  return readable;
+}
+
+struct Tally {
+  long bulletPairChange = 0, contactListGrowth = 0, other = 0;
+  std::string otherStacks;  // alike call stacks together
+};
+
+// Sorts the allocations counted; those beyond the traced ones cannot be told apart
+// and count as other.
+Tally tally() {
+  Tally out;
+  const int traced = std::min(gTraceCount.load(), kMaxTraces);
+  out.other = std::max(0, gTraceCount.load() - kMaxTraces);
+  std::vector<std::pair<const Trace*, int>> stacks;
+  for (int i = 0; i < traced; ++i) {
+    const Trace& t = gTraces[i];
+    switch (sourceOf(t)) {
+      case Source::BulletPairChange: ++out.bulletPairChange; continue;
+      case Source::ContactListGrowth: ++out.contactListGrowth; continue;
+      case Source::Other: ++out.other; break;
+    }
+    auto same = [&](const std::pair<const Trace*, int>& s) {
+      return s.first->depth == t.depth && std::equal(t.frames, t.frames + t.depth, s.first->frames);
+    };
+    if (auto it = std::find_if(stacks.begin(), stacks.end(), same); it != stacks.end())
+      ++it->second;
+    else
+      stacks.push_back({&t, 1});
+  }
+  std::ostringstream text;
+  for (auto [t, times] : stacks) {
+    text << times << " x\n";
+    char** lines = backtrace_symbols(t->frames, t->depth);
+    // Frame 0 is the hook; the test harness below the test body says nothing.
+    for (int f = 1; lines && f < t->depth && !std::strstr(lines[f], "testing::"); ++f)
+      text << "    " << demangle(lines[f]) << "\n";
+    std::free(lines);
+  }
+  out.otherStacks = text.str();
+  return out;
+}
+
+// The contact lists may reach a new peak a few times in a window, each time
+// doubling; an allocation made every step would count in the hundreds.
+constexpr long kContactGrowthAllowance = 6;
+
+// The guarantee over the frames counted: no allocation but Bullet's pair changes
+// and the occasional new peak of the contact lists (docs/performance.md).
+void expectSteadyFrames(int frames) {
+  const Tally t = tally();
+  EXPECT_EQ(t.other, 0) << "allocations over " << frames << " steady frames, by call stack:\n" << t.otherStacks;
+  EXPECT_LE(t.contactListGrowth, kContactGrowthAllowance) << "the contact lists grow step after step";
+  std::printf("note: over %d steady frames, %ld allocations in Bullet's pair changes, %ld contact list growths "
+              "(%ld through operator new)\n",
+              frames, t.bulletPairChange, t.contactListGrowth, gNews.load());
+}
+
+// A world with the game's types, an in-memory store and a headless system, built
+// from a scene file.
+struct Loaded {
+  explicit Loaded(const std::string& path) {
+    game::registerGameTypes();
+    world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
+    world.setSystem(std::make_shared<eng::System>(true));
+    file = eng::SceneFile::read(path);
+    world.setSceneBuilder([f = file](eng::World& w) { f->build(w); });
+    world.buildScene();
+    world.runStarts();
+  }
+  std::shared_ptr<const eng::SceneFile> file;
+  eng::World world;
+};
+
+template <class T>
+T& componentOn(eng::World& world, const char* path) {
+  eng::GameObject* o = world.findPath(path);
+  if (!o) throw std::runtime_error(std::string("no object ") + path);
+  T* c = o->getComponent<T>();
+  if (!c) throw std::runtime_error(std::string("no such component on ") + path);
+  return *c;
+}
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// ---------------------------------------------------------------------------
+// A small scene of every per-frame engine path: resting and swinging bodies, a
+// hinge joint, a trigger crossed by the pendulum (a door toggling its animated
+// panel), a walker on the navigation mesh with a posed rig, button presses and
+// slider drags through the UI queue, touches, sounds and delayed calls.
+
+class SmallScene : public ::testing::Test {
+ protected:
+  SmallScene() : scene(OB_ALLOC_DIR "/small.json") {}
+
+  // The driving each frame: everything a player or the front end feeds in.
+  void feed(int frame) {
+    eng::World& w = scene.world;
+    if (frame % 20 == 0) w.ui().queuePress(eng::Ref<eng::Button>(*beep));
+    if (frame % 20 == 10) w.ui().queueSlide(eng::Ref<eng::Slider>(*vol), -40.0f + static_cast<float>(frame % 40));
+    if (frame % 30 == 0) w.invoke(*speaker, "play", 0.25f);
+    // A drag across the screen: down, moves, up.
+    const int phase = frame % 12;
+    const eng::TouchPhase p = phase == 0 ? eng::TouchPhase::Began : phase == 11 ? eng::TouchPhase::Ended : eng::TouchPhase::Moved;
+    w.input().queueTouch({1, 900.0f + static_cast<float>(phase) * 10, 500, p});
+    if (phase == 11) w.input().queueRelease();
+    if (!walker->pathPending() && walker->remainingDistance() < 0.5f) {
+      toB = !toB;
+      walker->setDestination((toB ? postB : postA)->transform().position());
+    }
+  }
+
+  Loaded scene;
+  eng::Button* beep = &componentOn<eng::Button>(scene.world, "Canvas/beep");
+  eng::Slider* vol = &componentOn<eng::Slider>(scene.world, "Canvas/vol");
+  eng::AudioSource* speaker = &componentOn<eng::AudioSource>(scene.world, "speaker");
+  eng::NavAgent* walker = &componentOn<eng::NavAgent>(scene.world, "walker");
+  eng::GameObject* postA = scene.world.findPath("postA");
+  eng::GameObject* postB = scene.world.findPath("postB");
+  bool toB = false;
+};
+
+TEST_F(SmallScene, SteadyFramesAllocateNothing) {
+  eng::World& w = scene.world;
+  // Warm-up: every container reaches its working size, every path has run once.
+  for (int f = 0; f < 600; ++f) {
+    feed(f);
+    w.frame(kFrame);
+  }
+  eng::Animator& door = componentOn<eng::Animator>(w, "gate/panel");
+  eng::Slider& mirror = componentOn<eng::Slider>(w, "Canvas/mirror");
+  const int playsBefore = speaker->playCount();
+  const eng::Vector3 bobBefore = w.findPath("bob")->transform().position();
+  const eng::Vector3 walkerBefore = w.findPath("walker")->transform().position();
+  const std::size_t objectsBefore = w.objects().size();
+
+  constexpr int kFrames = 600;
+  int doorTurns = 0;
+  AllocationCount count;
+  for (int f = 600; f < 600 + kFrames; ++f) {
+    feed(f);
+    const bool wasOpen = door.getBool("open");
+    w.frame(kFrame);
+    doorTurns += door.getBool("open") != wasOpen;
+  }
+  count.stop();
+
+  expectSteadyFrames(kFrames);
+
+  // The frames did their work: presses and delayed calls played, drags reached the
+  // mirror, the pendulum swung through the door's trigger and the walker walked.
+  EXPECT_GE(speaker->playCount() - playsBefore, kFrames / 20 + kFrames / 30 - 1);
+  EXPECT_FLOAT_EQ(mirror.value, -40.0f + static_cast<float>((600 + kFrames - 10) % 40));
+  EXPECT_GE(doorTurns, 2);
+  EXPECT_GT(eng::distance(w.findPath("bob")->transform().position(), bobBefore), 0.01f);
+  EXPECT_GT(eng::distance(w.findPath("walker")->transform().position(), walkerBefore), 1.0f);
+  EXPECT_EQ(w.objects().size(), objectsBefore);
+}
+
+// ---------------------------------------------------------------------------
+// The office on the title screen: the carousel's character stands posed, the
+// camera rests, the advertising service waits.
+
+TEST(OfficeTitle, SteadyFramesAllocateNothing) {
+  Loaded office(OB_ASSETS_DIR "/scenes/office.json");
+  eng::World& w = office.world;
+  for (int f = 0; f < 120; ++f) w.frame(kFrame);
+  constexpr int kFrames = 300;
+  AllocationCount count;
+  for (int f = 0; f < kFrames; ++f) w.frame(kFrame);
+  count.stop();
+  expectSteadyFrames(kFrames);
+  EXPECT_EQ(componentOn<game::camera>(w, "Main Camera").gamestance, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The office during a day: the boss walks on the held stick, walkers wander and
+// stop by the boss, employees work at their desks, the camera follows and casts
+// against the walls. Frames in which an object is made or destroyed (a walker
+// spawned or struck, a ragdoll made or gone), and the two after each (the new
+// objects start), are left out.
+
+TEST(OfficeDay, SteadyFramesAllocateNothing) {
+  Loaded office(OB_ASSETS_DIR "/scenes/office.json");
+  eng::World& w = office.world;
+  game::camera& manager = componentOn<game::camera>(w, "Main Camera");
+  eng::Joystick& stick = componentOn<eng::Joystick>(w, "Fixed Joystick");
+  for (int f = 0; f < 30; ++f) w.frame(kFrame);
+  manager.play();
+  ASSERT_EQ(manager.gamestance, 0) << "the start button did not start a day";
+  eng::GameObject& boss = *manager.targetObj;
+
+  // The stick turns slowly, so the boss walks in wide circles rather than into a wall.
+  int frame = 0;
+  auto runFrame = [&] {
+    const float a = static_cast<float>(frame++) * 0.01f;
+    stick.setHeld(std::sin(a), std::cos(a));
+    w.frame(kFrame);
+  };
+  // Two walkers have come in (frames 501 and 1002 of the day) and found their way.
+  for (int f = 0; f < 1020; ++f) runFrame();
+  ASSERT_GE(manager.HumanCount, 1) << "no walker spawned";
+
+  constexpr int kFrames = 460;  // up to just before the third walker
+  constexpr int kSettle = 2;
+  int steady = 0, sinceChange = kSettle + 1;
+  const eng::Vector3 bossBefore = boss.transform().position();
+  AllocationCount count;
+  for (int f = 0; f < kFrames; ++f) {
+    const AllocationCount::Mark before = count.mark();
+    const std::size_t objects = w.objects().size();
+    const eng::GameObject* last = w.objects().back().get();
+    runFrame();
+    const bool changed = w.objects().size() != objects || w.objects().back().get() != last;
+    sinceChange = changed ? 0 : sinceChange + 1;
+    if (sinceChange <= kSettle)
+      count.rollBack(before);
+    else
+      ++steady;
+  }
+  count.stop();
+
+  expectSteadyFrames(steady);
+  EXPECT_GE(steady, kFrames / 2) << "too few frames without objects made or destroyed";
+  EXPECT_GT(eng::distance(boss.transform().position(), bossBefore), 1.0f) << "the boss did not walk";
+}
+
+}  // namespace
