@@ -1,0 +1,63 @@
+// Loading the office: reading the scene file, building and starting it, the
+// navigation mesh alone, and the reload at the end of a day.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench/office.h"
+#include "platform/nav/nav.h"
+
+namespace {
+
+using bench::kFrame;
+using bench::kOfficeScene;
+
+// Reading and checking the file (JSON parse, prefab table).
+void BM_OfficeSceneRead(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(eng::SceneFile::read(kOfficeScene));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OfficeSceneRead)->Unit(benchmark::kMillisecond);
+
+// What the game does at start-up: read, build (objects, components, fields,
+// awake, physics bodies, the navigation mesh), then every start. Tearing the
+// world down is not timed.
+void BM_OfficeSceneLoad(benchmark::State& state) {
+  std::size_t objects = 0;
+  for (auto _ : state) {
+    auto world = std::make_unique<eng::World>();
+    bench::buildAndStart(*world, eng::SceneFile::read(kOfficeScene));
+    objects = world->objects().size();
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_OfficeSceneLoad)->Unit(benchmark::kMillisecond);
+
+// The navigation mesh of the office, rebuilt from its static colliders.
+void BM_OfficeNavBuild(benchmark::State& state) {
+  bench::Office office;
+  for (auto _ : state) office.world.nav().sceneLoaded();
+  state.SetItemsProcessed(state.iterations());
+  state.counters["polygons"] = office.world.nav().polygonCount();
+}
+BENCHMARK(BM_OfficeNavBuild)->Unit(benchmark::kMillisecond);
+
+// The end of a day: the scene is unloaded and built afresh in the same world (the
+// kept advertising service stays), then the next frame starts everything.
+void BM_OfficeReload(benchmark::State& state) {
+  bench::Office office;
+  office.world.frame(kFrame);
+  for (auto _ : state) {
+    office.world.loadScene(0);
+    office.world.frame(kFrame);  // unload and build at its end
+    office.world.frame(kFrame);  // the starts
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OfficeReload)->Unit(benchmark::kMillisecond);
+
+}  // namespace
