@@ -11,7 +11,7 @@ import os
 FLOOR = -4.3  # top of the office floor
 
 LAYERS = {
-    0: "Default", 7: "proximity", 9: "staff", 10: "player", 11: "questionseat", 12: "strike",
+    0: "Default", 7: "proximity", 8: "floor", 9: "staff", 10: "player", 11: "questionseat", 12: "strike",
     15: "talkoff", 16: "chair", 17: "thrown", 18: "callover", 19: "restseat", 20: "field",
     21: "decor", 22: "staffvolume", 23: "ui",
 }
@@ -168,7 +168,9 @@ def axe_model(blade, handle):
 def boss(name, looks, pos, rot, active):
     """A boss character: body, volumes, hand, outfits and controllers."""
     outfit_objs = [outfit(n, look, n + "Ctrl", a, BOSS_FLAGS) for n, look, a in looks]
-    hand = obj("Hand", (0.32, 1.0, 0.42), children=[
+    # Far enough ahead that a carried item (up to 0.55 m across) clears the boss's capsule: let go,
+    # it drops or flies off without being pushed out of the boss first.
+    hand = obj("Hand", (0.32, 1.0, 0.62), children=[
         obj("wep" if i == 0 else "wep%d" % i, (0, 0.1, 0), rot=(0, 0, 0), comps=axe_model(b, h))
         for i, (_, b, h) in enumerate(AXES)])
     volumes = [
@@ -332,7 +334,8 @@ def chair_obj(name, pos, heading, layer=16, chair_value=0, color=CHAIR, extra=No
 def room():
     objs = []
     # Floor: the main office (x -12..12), the back room (x -30..-12).
-    objs.append(obj("Floor", (-9, FLOOR - 0.1, -1), layer="Default", comps=[
+    # Not on layer 0: the boss would take the floor it stands on for an item to pick up.
+    objs.append(obj("Floor", (-9, FLOOR - 0.1, -1), layer="floor", comps=[
         shape("box", (42, 0.2, 28), FLOOR_COL), box_col((42, 0.2, 28))]))
     objs.append(obj("Carpet", (0, FLOOR + 0.005, -6), comps=[shape("box", (18, 0.01, 10), CARPET)]))
     ceiling = shape("box", (42, 0.2, 28), (0.96, 0.96, 0.94))
@@ -396,7 +399,7 @@ def props():
         objs.append(obj("RestSeat%d" % i, (x, FLOOR, z), rot=(0, h, 0), layer=19, comps=[
             shape("box", (1.4, 0.42, 0.8), SOFA, (0, 0.21, 0)), shape("box", (1.4, 0.5, 0.18), SOFA, (0, 0.62, 0.32)),
             box_col((1.4, 0.5, 0.8), (0, 0.25, 0)), body(30, kinematic=True), {"type": "joy", "chair": 1}]))
-    objs.append(solid_box("SofaTable", (-9.0, FLOOR + 0.22, 9.0), (1.2, 0.44, 0.6), (0.4, 0.3, 0.2), layer="Default"))
+    objs.append(solid_box("SofaTable", (-9.0, FLOOR + 0.22, 9.0), (1.2, 0.44, 0.6), (0.4, 0.3, 0.2)))
     # The walkers' places.
     objs.append(obj("jihan", (10.8, FLOOR, 10.5), rot=(0, 270, 0), layer="field", comps=[
         shape("box", (1.0, 1.9, 0.8), (0.85, 0.15, 0.15), (0, 0.95, 0)), shape("box", (0.7, 0.9, 0.02), (0.9, 0.95, 1.0), (0, 1.2, 0.41)),
@@ -425,7 +428,7 @@ def props():
     # Leaving these volumes (the entrance, the back room) hides the talk button.
     objs.append(obj("TalkOffZone", (-21, FLOOR + 1, -1), layer=15, comps=[box_col((17, 2, 27), trigger=True)]))
     # The axe rack in the back room.
-    objs.append(solid_box("AxeRack", (-27.6, FLOOR + 0.6, -6), (0.3, 1.2, 8.0), (0.4, 0.28, 0.18), layer="Default"))
+    objs.append(solid_box("AxeRack", (-27.6, FLOOR + 0.6, -6), (0.3, 1.2, 8.0), (0.4, 0.28, 0.18)))
     # The axes themselves: carriable, start-up puts them at the rack or at their display spots.
     # Hidden at load: the title opens on taichi, and the carousel shows an axe only on its own entry.
     for name, blade, handle in AXES:
@@ -436,7 +439,7 @@ def props():
 
 def title_stage():
     """Where the title view looks: a raised stage with the shown character and axe."""
-    return [obj("TitleStage", (4.76, 5.8, 4.2), comps=[
+    return [obj("TitleStage", (4.76, 5.8, 4.2), layer="floor", comps=[
                 shape("cylinder", (2.2, 0.3, 2.2), (0.9, 0.85, 0.6)), box_col((2.2, 0.3, 2.2))]),
             obj("TitleBackdrop", (4.76, 7.5, 6.0), comps=[shape("box", (8, 5, 0.1), (0.98, 0.9, 0.7))])]
 
@@ -566,7 +569,7 @@ def manager():
         {"type": "Camera", "fieldOfView": 50},
         {"type": "AudioMixer", "parameters": ["BGM", "SE"]},
         mc,
-        {"type": "NavMeshSettings"},
+        {"type": "NavMeshSettings", "walkableLayers": "floor"},
     ], children=[
         obj("Click", comps=[{"type": "AudioSource", "waveform": "sine", "frequency": 880, "endFrequency": 660,
                              "duration": 0.08, "volume": 0.5, "group": "SE"}]),
