@@ -386,6 +386,39 @@ TEST_F(SmallScene, SteadyFramesAllocateNothing) {
 }
 
 // ---------------------------------------------------------------------------
+// Agents walking, one following another (a new destination every frame), one
+// heading for a goal it cannot reach and one stopped half way: the navigation
+// step alone.
+
+TEST(Navigation, StepAllocatesNothingOnceAgentsWalk) {
+  Loaded rooms(OB_FIXTURES_DIR "/nav/rooms.json");
+  eng::World& w = rooms.world;
+  auto spawn = [&](eng::Vector3 at) -> eng::NavAgent& {
+    eng::GameObject& o = w.createObject("agent");
+    o.transform().setPosition(at);
+    eng::NavAgent& a = o.addComponent<eng::NavAgent>();
+    a.speed = 3;
+    a.acceleration = 10;
+    return a;
+  };
+  eng::NavAgent* walkers[] = {&spawn({-8, 0, 0}), &spawn({0, 0, 5}), &spawn({9, 0, -5})};
+  eng::NavAgent& follower = spawn({-8, 0, 4});
+  walkers[0]->setDestination({9, 0, 5});
+  walkers[1]->setDestination({5, 0, 0});  // unreachable
+  walkers[2]->setDestination({-9, 0, -5});
+  for (int i = 0; i < 5; ++i) w.frame(kFrame);
+  AllocationCount count;
+  for (int i = 0; i < 200; ++i) {
+    follower.setDestination(walkers[0]->transform().position());
+    if (i == 100) walkers[2]->setStopped(true);
+    w.nav().step(kFrame);
+  }
+  count.stop();
+  expectSteadyFrames(200);
+  EXPECT_GT(eng::distance(follower.transform().position(), {-8, 0, 4}), 1.0f);
+}
+
+// ---------------------------------------------------------------------------
 // The office on the title screen: the carousel's character stands posed, the
 // camera rests, the advertising service waits.
 

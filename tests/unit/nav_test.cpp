@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -13,22 +12,6 @@
 #include "platform/physics/components.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
-
-// Counts heap allocations made on the thread that asks for it, to hold the navigation step
-// to its promise of allocating nothing once agents are walking.
-namespace {
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-}  // namespace
-
-// Kept out of line so that the compiler does not pair the malloc and free across callers.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  if (tCounting) ++tAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -450,24 +433,5 @@ TEST(Navigation, SameInputsGiveTheSameWalks) {
   EXPECT_NE(t1.front(), t1.back());
 }
 
-TEST(Navigation, StepAllocatesNothingOnceAgentsWalk) {
-  NavWorld w(fixture("rooms.json"));
-  NavAgent* walkers[] = {&w.spawn({-8, 0, 0}), &w.spawn({0, 0, 5}), &w.spawn({9, 0, -5})};
-  NavAgent& follower = w.spawn({-8, 0, 4});
-  walkers[0]->setDestination({9, 0, 5});
-  walkers[1]->setDestination({5, 0, 0});  // unreachable
-  walkers[2]->setDestination({-9, 0, -5});
-  for (int i = 0; i < 5; ++i) w.world.frame(kDt);
-  tCounting = true;
-  tAllocations = 0;
-  for (int i = 0; i < 200; ++i) {
-    follower.setDestination(pos(*walkers[0]));
-    if (i == 100) walkers[2]->setStopped(true);
-    w.world.nav().step(kDt);
-  }
-  tCounting = false;
-  EXPECT_EQ(tAllocations, 0);
-  EXPECT_GT(distance(pos(follower), {-8, 0, 4}), 1.0f);
-}
 
 }  // namespace
