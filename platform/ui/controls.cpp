@@ -39,6 +39,14 @@ Rect RectTransform::screenRect() const {
   return {std::min(x0, x0 + w), std::min(y0, y0 + h), std::max(x0, x0 + w), std::max(y0, y0 + h)};
 }
 
+void RectTransform::start() {
+  if (!anchored) return;
+  const Input& in = world().input();
+  Vector3 p = transform().position();
+  transform().setPosition({anchor.x * static_cast<float>(in.screenWidth()) + p.x,
+                           anchor.y * static_cast<float>(in.screenHeight()) + p.y, p.z});
+}
+
 void Button::press() {
   // By index rather than on a copy, so a press allocates nothing. No handler rewires
   // a button: only the loader and the driver do, between frames.

@@ -63,9 +63,14 @@ class RectTransform : public Component {
  public:
   Float2 size = {100, 30};     // pixels, before scale
   Float2 pivot = {0.5f, 0.5f};  // 0..1 across the rectangle from its lower-left corner
+  // An anchored control keeps its place on any screen: at its start its position becomes the
+  // anchor's point of the screen (0..1 from the lower left) plus the position the scene gave it.
+  bool anchored = false;
+  Float2 anchor = {0.5f, 0.5f};
 
   // The rectangle on the screen: the pivot at the world position, the size times the world scale.
   Rect screenRect() const;
+  void start() override;
 };
 
 enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };

@@ -55,7 +55,11 @@ struct FieldTraits<TextAlign> {
 
 void registerUiTypes(Registry& reg) {
   reg.define<Canvas>("Canvas").field("sortOrder", &Canvas::sortOrder);
-  reg.define<RectTransform>("RectTransform").field("size", &RectTransform::size).field("pivot", &RectTransform::pivot);
+  reg.define<RectTransform>("RectTransform")
+      .field("size", &RectTransform::size)
+      .field("pivot", &RectTransform::pivot)
+      .field("anchored", &RectTransform::anchored)
+      .field("anchor", &RectTransform::anchor);
   reg.define<Text>("Text")
       .field("text", &Text::text)
       .field("color", &Text::color)

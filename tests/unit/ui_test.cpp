@@ -362,3 +362,35 @@ TEST_F(UiTest, SceneFileSetsControlFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiAnchor, AnchoredControlsTakeTheirScreenPointPlusTheirOffsetOnceAtStart) {
+  struct Case {
+    int w, h;
+    bool anchored;
+    eng::Vector3 expect;
+  } cases[] = {
+      {1280, 720, true, {640 - 20, 360 + 30, 0}},
+      {1920, 1080, true, {960 - 20, 540 + 30, 0}},
+      {1920, 1080, false, {-20, 30, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << (c.anchored ? " anchored" : ""));
+    eng::WorldOptions opt;
+    opt.screenWidth = c.w;
+    opt.screenHeight = c.h;
+    eng::World w(opt);
+    eng::GameObject& panel = w.createObject("panel");
+    panel.transform().setPosition({-20, 30, 0});
+    auto& rt = panel.addComponent<eng::RectTransform>();
+    rt.anchored = c.anchored;
+    w.runStarts();
+    w.frame(1 / 60.f);
+    eng::Vector3 p = panel.transform().position();
+    EXPECT_FLOAT_EQ(p.x, c.expect.x);
+    EXPECT_FLOAT_EQ(p.y, c.expect.y);
+  }
+}
+
+}  // namespace
