@@ -240,12 +240,12 @@ def ragdoll(name, look):
         return obj(n, pos, layer="decor", comps=comps)
 
     def cone(connected, anchor, swing=45, twist=20):
-        return {"type": "ConeTwistJoint", "connectedBody": connected, "anchor": list(anchor),
-                "swingSpan1": swing, "swingSpan2": swing, "twistSpan": twist}
+        return {"type": "ConeTwistJoint", "connectedBody": connected, "anchor": list(anchor), "axis": [0, 1, 0],
+                "swingAxis": [1, 0, 0], "swingLimit1": swing, "swingLimit2": swing, "twistLimit": twist}
 
     def hinge(connected, anchor, low=-5, high=120):
         return {"type": "HingeJoint", "connectedBody": connected, "anchor": list(anchor), "axis": [1, 0, 0],
-                "lowerLimit": low, "upperLimit": high}
+                "useLimits": True, "lowLimit": low, "highLimit": high}
     # Positions are relative to the ragdoll root (at the character's feet).
     parts = [
         part("pelvis", (0, 0.95, 0), (0.36, 0.2, 0.22), bottom, 12),
