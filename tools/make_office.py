@@ -22,7 +22,8 @@ IGNORE = [
 ] + [["ui", "ui"], ["decor", "decor"], ["proximity", "proximity"], ["strike", "strike"],
      ["callover", "callover"], ["proximity", "strike"], ["proximity", "callover"], ["strike", "callover"],
      ["proximity", "player"], ["strike", "player"], ["callover", "player"], ["staffvolume", "staffvolume"],
-     ["staffvolume", "staff"], ["staffvolume", "field"], ["staffvolume", "decor"], ["staff", "staff"]]
+     ["staffvolume", "staff"], ["staffvolume", "field"], ["staffvolume", "decor"], ["staff", "staff"],
+     ["staffvolume", "floor"], ["proximity", "staff"], ["strike", "staff"], ["callover", "staff"]]
 
 
 # ---------------------------------------------------------------- building blocks
@@ -97,7 +98,11 @@ SKIN = (0.98, 0.82, 0.68)
 HAIR_DARK = (0.18, 0.12, 0.08)
 
 
-def figure(look, prefix=""):
+def strike_volume(name, pos, radius):
+    return obj(name, pos, layer=12, comps=[sphere_col(radius, trigger=True), body(1, kinematic=True, gravity=False)])
+
+
+def figure(look, prefix="", strike=False):
     """A jointed primitive rig: pelvis, torso, neck and head, arms, legs.
 
     `look` gives the colours: top, bottom, shoes, skin, hair, and optional extras."""
@@ -107,16 +112,18 @@ def figure(look, prefix=""):
     leg_lower = look.get("legLower", bottom)
 
     def arm(side, sx):
+        reach = [strike_volume("SwingStrike", (0, -1.6, 0), 0.15)] if strike and side == "R" else []
         return obj("upperArm" + side, (sx * 0.25, 0.47, 0), comps=[shape("capsule", (0.11, 0.32, 0.11), sleeve, (0, -0.15, 0))],
                    children=[obj("lowerArm" + side, (0, -0.31, 0), comps=[
                        shape("capsule", (0.095, 0.3, 0.095), look.get("forearm", sleeve), (0, -0.13, 0)),
-                       shape("sphere", (0.09, 0.09, 0.09), skin, (0, -0.3, 0))])])
+                       shape("sphere", (0.09, 0.09, 0.09), skin, (0, -0.3, 0))])] + reach)
 
     def leg(side, sx):
         return obj("upperLeg" + side, (sx * 0.1, -0.02, 0), comps=[shape("capsule", (0.15, 0.46, 0.15), bottom, (0, -0.22, 0))],
                    children=[obj("lowerLeg" + side, (0, -0.45, 0), comps=[
                        shape("capsule", (0.12, 0.44, 0.12), leg_lower, (0, -0.2, 0)),
-                       shape("box", (0.12, 0.07, 0.24), shoes, (0, -0.43, 0.05))])])
+                       shape("box", (0.12, 0.07, 0.24), shoes, (0, -0.43, 0.05))],
+                       children=[strike_volume("Strike", (0, -0.43, 0.2), 0.12)] if strike and side == "R" else None)])
 
     head_parts = [shape("sphere", (0.25, 0.27, 0.25), skin, (0, 0.12, 0)),
                   shape("sphere", (0.27, 0.16, 0.27), hair, (0, 0.21, -0.01)),
@@ -142,11 +149,11 @@ def figure(look, prefix=""):
 
 
 def outfit(name, look, ctrl, active, flags):
-    """One look of a character: its own rig with its own controller."""
+    """One look of a boss: its own rig with its own controller, and the limbs that strike."""
     return obj(name, active=active, comps=[
         {"type": "Rig"},
         {"type": "Animator", "controller": ctrl, "parameters": flags},
-    ], children=[figure(look)])
+    ], children=[figure(look, strike=True)])
 
 
 BOSS_FLAGS = ["wait", "run", "sit", "at", "wepon", "oi", "job"]
@@ -174,10 +181,10 @@ def boss(name, looks, pos, rot, active):
         obj("wep" if i == 0 else "wep%d" % i, (0, 0.1, 0), rot=(0, 0, 0), comps=axe_model(b, h))
         for i, (_, b, h) in enumerate(AXES)])
     volumes = [
-        # Staff stop in front of the boss inside this.
-        obj("Proximity", (0, 0.9, 1.1), layer=7, comps=[sphere_col(0.85, trigger=True), body(1, kinematic=True, gravity=False)]),
-        # What a kick or a swing hits.
-        obj("Strike", (0, 0.9, 0.75), layer=12, active=True, comps=[box_col((0.7, 1.2, 0.6), trigger=True), body(1, kinematic=True, gravity=False)]),
+        # Staff stop inside this, about 2 m in front of the boss and 1 m behind it, before they bump into it.
+        # Its object stands on the floor (the sphere is raised by its centre): a walker that stops
+        # turns to look at it, and must not tip back out of it.
+        obj("Proximity", (0, 0, 0.5), layer=7, comps=[sphere_col(1.0, (0, 0.9, 0), trigger=True), body(1, kinematic=True, gravity=False)]),
         # A call reaches the staff around the boss.
         obj("CallOver", (0, 0.9, 0), layer=18, comps=[sphere_col(9.0, trigger=True), body(1, kinematic=True, gravity=False)]),
     ]
@@ -273,9 +280,12 @@ def staff_body(name, look, flags_active_sit):
 
 
 def staff_volume():
-    """The trigger volume through which calls, strikes, chairs and the boss reach a staff member."""
-    return obj("Volume", (0, 0.9, 0), layer="staffvolume",
-               comps=[sphere_col(0.45, trigger=True), body(1, kinematic=True, gravity=False)])
+    """The trigger volume through which calls, strikes, chairs and the boss reach a staff member.
+
+    No body of its own: it is part of the staff member's kinematic body, so that its contacts
+    reach the staff member's component. From 0.55 m up: the boss's running feet pass below it,
+    a kick reaches it."""
+    return obj("Volume", (0, 0.9, 0), layer="staffvolume", comps=[sphere_col(0.35, trigger=True)])
 
 
 # ---------------------------------------------------------------- the office
@@ -359,11 +369,14 @@ def room():
     return objs
 
 
-# Desk employees: name, desk position, facing (+1 looks toward +Z), look index.
+# Desk employees: name, desk position, facing (+1 looks toward +Z), look index. Each desk stands in
+# a cubicle open to the aisle between the rows, the desks 4 m apart: an employee on its way walks
+# out into the aisle and through the wide gaps between cubicles, never past another chair (any
+# chair it brushes sits a walking employee down).
 EMPLOYEES = [
-    ("enemy1", -4.5, -5.0, 1, 0), ("enemy2", -2.5, -5.0, 1, 1),
-    ("e1", -0.5, -5.0, 1, 2), ("e2", 1.5, -5.0, 1, 3),
-    ("e3", -4.5, -9.0, -1, 4), ("e4", -2.5, -9.0, -1, 5), ("e5", -0.5, -9.0, -1, 6),
+    ("enemy1", -6.0, -5.0, 1, 0), ("enemy2", -2.0, -5.0, 1, 1),
+    ("e1", 2.0, -5.0, 1, 2), ("e2", 6.0, -5.0, 1, 3),
+    ("e3", -6.0, -9.6, -1, 4), ("e4", -2.0, -9.6, -1, 5), ("e5", 2.0, -9.6, -1, 6),
 ]
 
 
@@ -382,6 +395,12 @@ def employees():
             "mychar": name + "Seat", "TargetNeck": "taichi/neckpoint", "ca": "Main Camera", "Pl": "taichi"}],
             children=[figure(STAFF_LOOKS[look]), staff_volume()])
         objs.append(emp)
+        # A low screen on either side of the desk, from its front edge to 0.6 m behind the chair:
+        # the chair is reached from the aisle behind it, and no path passes beside it.
+        front, back = z + facing * 0.4, seat_z - facing * 0.6
+        for side, dx in (("L", -0.85), ("R", 0.85)):
+            objs.append(solid_box(name + "Screen" + side, (x + dx, FLOOR + 0.6, (front + back) / 2),
+                                  (0.08, 1.2, abs(front - back)), WALL_ACCENT))
     return objs
 
 
