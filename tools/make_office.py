@@ -12,7 +12,7 @@ FLOOR = -4.3  # top of the office floor
 
 LAYERS = {
     0: "Default", 7: "proximity", 8: "floor", 9: "staff", 10: "player", 11: "questionseat", 12: "strike",
-    15: "talkoff", 16: "chair", 17: "thrown", 18: "callover", 19: "restseat", 20: "field",
+    13: "door", 15: "talkoff", 16: "chair", 17: "thrown", 18: "callover", 19: "restseat", 20: "field",
     21: "decor", 22: "staffvolume", 23: "ui",
 }
 
@@ -23,7 +23,8 @@ IGNORE = [
      ["callover", "callover"], ["proximity", "strike"], ["proximity", "callover"], ["strike", "callover"],
      ["proximity", "player"], ["strike", "player"], ["callover", "player"], ["staffvolume", "staffvolume"],
      ["staffvolume", "staff"], ["staffvolume", "field"], ["staffvolume", "decor"], ["staff", "staff"],
-     ["staffvolume", "floor"], ["proximity", "staff"], ["strike", "staff"], ["callover", "staff"]]
+     ["staffvolume", "floor"], ["proximity", "staff"], ["strike", "staff"], ["callover", "staff"]] + [
+     ["door", n] for n in ("proximity", "strike", "callover", "staffvolume", "floor", "field", "decor", "door")]
 
 
 # ---------------------------------------------------------------- building blocks
@@ -438,7 +439,7 @@ def props():
         objs.append(obj(n, (x, FLOOR + size[1] / 2 + 0.01, z), layer=0, comps=[
             shape("box" if n != "Plant" else "cylinder", size, col), box_col(size), body(mass)]))
     # Doors: a trigger volume in the doorway opens and closes the panel.
-    objs.append(obj("Door", (-12, FLOOR, 0), layer="Default", comps=[
+    objs.append(obj("Door", (-12, FLOOR, 0), layer="door", comps=[
         box_col((1.2, 2.2, 2.0), (0, 1.1, 0), trigger=True),
         {"type": "Rig", "hinge": "Door/Panel"},
         {"type": "Animator", "controller": "DoorCtrl", "parameters": ["open", "close"]},
