@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/physics/bullet_heap.h"
 #include "platform/physics/components.h"
 #include "platform/physics/contacts.h"
 #include "platform/scene/game_object.h"
@@ -39,6 +40,8 @@ constexpr float kMinExtent = 0.005f;
 constexpr float kMinMass = 1e-4f;
 constexpr int kSolverIterations = 10;
 constexpr float kGravity = -9.81f;
+// The largest block Bullet asks for when a pair of bounding boxes starts to overlap.
+constexpr std::size_t kPairBlockBytes = 1024;
 
 btVector3 toBt(Vector3 v) { return {v.x, v.y, v.z}; }
 btQuaternion toBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
@@ -299,6 +302,10 @@ struct Physics::Impl {
     colliders.clear();
   }
 
+  // Before the first Bullet object: everything Bullet allocates comes from the pools.
+  struct HeapInstaller {
+    HeapInstaller() { bullet_heap::install(); }
+  } heapInstaller;
   World& world;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
@@ -802,7 +809,13 @@ void Physics::fixedStep(float dt) {
   m.contacts.dispatch();
 }
 
-void Physics::sceneLoaded() { impl_->readLayers(); }
+void Physics::sceneLoaded() {
+  Impl& m = *impl_;
+  m.readLayers();
+  // Room for as many more pairs as there are colliders: the arrays and tables Bullet
+  // makes for a pair are of these sizes.
+  bullet_heap::reserve(m.colliders.size(), kPairBlockBytes);
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/bullet_heap.h"
 #include "platform/physics/components.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/registry.h"
@@ -330,6 +331,31 @@ TEST(PhysicsContacts, SceneLoadEndsThePairsOfWhatItDestroys) {
   EXPECT_EQ(w.findPath("ragdoll"), nullptr);
   w.frame(kStep);
   EXPECT_EQ(logOf(zone), Log{"trigger+crate"}) << "the new crate";
+}
+
+// A visitor passing in and out of a zone again and again: each time Bullet makes the
+// pair's compound algorithm and drops it, and the memory must come back to the pools.
+TEST(PhysicsHeap, PairsThatComeAndGoReuseThePools) {
+  registerTestTypes();
+  World w;
+  GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
+  GameObject& visitor = makeThing(w, "visitor", {5, 0, 0}, {Body::Kinematic});
+  auto passThrough = [&] {
+    visitor.transform().setPosition({0.5f, 0, 0});
+    w.frame(kStep);
+    visitor.transform().setPosition({5, 0, 0});
+    w.frame(kStep);
+  };
+  passThrough();
+  ASSERT_EQ(logOf(zone), (Log{"trigger+visitor", "trigger-visitor"}));
+  const bullet_heap::Stats before = bullet_heap::stats();
+  EXPECT_GT(before.inUse, 0u) << "Bullet's memory does not come from the pools";
+  // More passes than one slab of the largest pair block holds.
+  for (int i = 0; i < 200; ++i) passThrough();
+  const bullet_heap::Stats after = bullet_heap::stats();
+  EXPECT_EQ(logOf(zone).size(), 400u);
+  EXPECT_EQ(after.slabs, before.slabs);
+  EXPECT_EQ(after.inUse, before.inUse);
 }
 
 TEST(PhysicsLineCast, HitsTheNearestSolidColliderOnMaskedLayers) {
