@@ -76,6 +76,10 @@ void ContactTracker::dispatch() {
   for (const ContactPair& s : started_) deliver(s, true);
 }
 
+void ContactTracker::reserve(std::size_t pairs) {
+  for (std::vector<ContactPair>* list : {&previous_, &current_, &ended_, &started_, &dropped_}) list->reserve(pairs);
+}
+
 void ContactTracker::endPairsOf(std::uint64_t id, bool notify) {
   dropped_.clear();
   std::erase_if(previous_, [&](const ContactPair& p) {

@@ -37,6 +37,9 @@ class ContactTracker {
   void forgetBodyObject(const GameObject* obj);
 
   std::size_t size() const { return previous_.size(); }
+  // Room for `pairs` touching pairs in every list, so that a step with more pairs
+  // starting or ending than ever before does not have to grow them.
+  void reserve(std::size_t pairs);
 
  private:
   static void deliver(const ContactPair& p, bool start);

@@ -42,6 +42,8 @@ constexpr int kSolverIterations = 10;
 constexpr float kGravity = -9.81f;
 // The largest block Bullet asks for when a pair of bounding boxes starts to overlap.
 constexpr std::size_t kPairBlockBytes = 1024;
+// Room kept for touching pairs: the office at its busiest has one for every four colliders.
+constexpr std::size_t kPairsPerCollider = 2;
 
 btVector3 toBt(Vector3 v) { return {v.x, v.y, v.z}; }
 btQuaternion toBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
@@ -815,6 +817,7 @@ void Physics::sceneLoaded() {
   // Room for as many more pairs as there are colliders: the arrays and tables Bullet
   // makes for a pair are of these sizes.
   bullet_heap::reserve(m.colliders.size(), kPairBlockBytes);
+  m.contacts.reserve(kPairsPerCollider * m.colliders.size());
 }
 
 namespace {
