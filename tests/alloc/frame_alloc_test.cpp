@@ -1,5 +1,4 @@
-// Steady-state frames allocate nothing on the heap, but for two known sources in
-// the physics step (see Source below and docs/performance.md).
+// Steady-state frames allocate nothing on the heap (docs/performance.md).
 //
 // This binary replaces the global allocation functions with counting ones, so it
 // stays apart from unit_tests. Both operator new and malloc itself are counted:
@@ -190,31 +189,6 @@ class AllocationCount {
   }
 };
 
-// Where an allocation came from, as far as the guarantee cares.
-enum class Source {
-  // Bullet, when two bounding boxes begin or cease to overlap and one shape is a
-  // compound (every body's shape is one): its compound collision algorithm is made
-  // or dropped, and sizes its arrays and pair tables through malloc.
-  BulletPairChange,
-  // The physics module's lists of touching pairs keep their room from step to step;
-  // they grow when more pairs start or end in one step than ever before.
-  ContactListGrowth,
-  Other,
-};
-
-Source sourceOf(const Trace& t) {
-  char** lines = backtrace_symbols(t.frames, t.depth);
-  Source source = Source::Other;
-  for (int f = 0; lines && f < t.depth && source == Source::Other; ++f) {
-    if (std::strstr(lines[f], "btCompound") && std::strstr(lines[f], "CollisionAlgorithm"))
-      source = Source::BulletPairChange;
-    else if (std::strstr(lines[f], "_M_realloc_insert") && std::strstr(lines[f], "ContactPair"))
-      source = Source::ContactListGrowth;
-  }
-  std::free(lines);
-  return source;
-}
-
 // "binary(mangled+0x12) [0x...]" -> "binary(readable name+0x12)"
 std::string demangle(const char* line) {
   std::string s(line);
@@ -229,25 +203,13 @@ std::string demangle(const char* line) {
   return readable;
 }
 
-struct Tally {
-  long bulletPairChange = 0, contactListGrowth = 0, other = 0;
-  std::string otherStacks;  // alike call stacks together
-};
-
-// Sorts the allocations counted; those beyond the traced ones cannot be told apart
-// and count as other.
-Tally tally() {
-  Tally out;
+// The call stacks of the allocations counted, alike ones together; those beyond the
+// traced ones are only counted.
+std::string stacksOfAllocations() {
   const int traced = std::min(gTraceCount.load(), kMaxTraces);
-  out.other = std::max(0, gTraceCount.load() - kMaxTraces);
   std::vector<std::pair<const Trace*, int>> stacks;
   for (int i = 0; i < traced; ++i) {
     const Trace& t = gTraces[i];
-    switch (sourceOf(t)) {
-      case Source::BulletPairChange: ++out.bulletPairChange; continue;
-      case Source::ContactListGrowth: ++out.contactListGrowth; continue;
-      case Source::Other: ++out.other; break;
-    }
     auto same = [&](const std::pair<const Trace*, int>& s) {
       return s.first->depth == t.depth && std::equal(t.frames, t.frames + t.depth, s.first->frames);
     };
@@ -265,23 +227,15 @@ Tally tally() {
       text << "    " << demangle(lines[f]) << "\n";
     std::free(lines);
   }
-  out.otherStacks = text.str();
-  return out;
+  if (gTraceCount.load() > kMaxTraces) text << (gTraceCount.load() - kMaxTraces) << " more, not traced\n";
+  return text.str();
 }
 
-// The contact lists may reach a new peak a few times in a window, each time
-// doubling; an allocation made every step would count in the hundreds.
-constexpr long kContactGrowthAllowance = 6;
-
-// The guarantee over the frames counted: no allocation but Bullet's pair changes
-// and the occasional new peak of the contact lists (docs/performance.md).
+// The guarantee over the frames counted: no allocation at all.
 void expectSteadyFrames(int frames) {
-  const Tally t = tally();
-  EXPECT_EQ(t.other, 0) << "allocations over " << frames << " steady frames, by call stack:\n" << t.otherStacks;
-  EXPECT_LE(t.contactListGrowth, kContactGrowthAllowance) << "the contact lists grow step after step";
-  std::printf("note: over %d steady frames, %ld allocations in Bullet's pair changes, %ld contact list growths "
-              "(%ld through operator new)\n",
-              frames, t.bulletPairChange, t.contactListGrowth, gNews.load());
+  EXPECT_EQ(gMallocs.load(), 0) << "allocations over " << frames << " steady frames (" << gNews.load()
+                                << " through operator new), by call stack:\n"
+                                << stacksOfAllocations();
 }
 
 // A world with the game's types, an in-memory store and a headless system, built
