@@ -25,9 +25,7 @@ inline void buildAndStart(eng::World& world, std::shared_ptr<const eng::SceneFil
   game::registerGameTypes();
   world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
   world.setSystem(std::make_shared<eng::System>(true));
-  world.setSceneBuilder([file](eng::World& w) { file->build(w); });
-  world.buildScene();
-  world.runStarts();
+  eng::openScene(world, std::move(file));
 }
 
 template <class T>

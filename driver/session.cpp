@@ -120,9 +120,7 @@ Session::Session(const Options& options) : options_(options) {
   world_ = std::make_unique<eng::World>(wo);
   world_->setStore(store_);
   world_->setSystem(system_);
-  world_->setSceneBuilder([scene = scene_](eng::World& w) { scene->build(w); });
-  world_->buildScene();
-  world_->runStarts();
+  eng::openScene(*world_, scene_);
 }
 
 Session::~Session() = default;

@@ -320,4 +320,10 @@ void SceneFile::build(World& world) const {
   world.deferAwake(false);
 }
 
+void openScene(World& world, std::shared_ptr<const SceneFile> file) {
+  world.setSceneBuilder([f = std::move(file)](World& w) { f->build(w); });
+  world.buildScene();
+  world.runStarts();
+}
+
 }  // namespace eng

@@ -48,4 +48,8 @@ class SceneFile {
   std::map<std::string, Prefab, std::less<>> prefabs_;
 };
 
+// Makes the file the world's scene 0 (a later loadScene(0) builds it afresh), builds it and
+// runs the start steps, so that the scene stands as before its first frame.
+void openScene(World& world, std::shared_ptr<const SceneFile> file);
+
 }  // namespace eng

@@ -30,9 +30,7 @@ class AdsTest : public ::testing::Test {
     world.setStore(store);
     world.setSystem(system);
     scene = eng::SceneFile::read(OB_FIXTURES_DIR "/game/ads/office.json");
-    world.setSceneBuilder([s = scene](eng::World& w) { s->build(w); });
-    world.buildScene();
-    world.runStarts();
+    eng::openScene(world, scene);
     ASSERT_TRUE(game::ads::instance);
   }
 

@@ -73,9 +73,7 @@ class ManagerTest : public ::testing::Test {
     for (const auto& [k, v] : stored.floats) store_->setFloat(k, v);
     world_->setStore(store_);
     world_->setSystem(std::make_shared<eng::System>(true));
-    world_->setSceneBuilder([](eng::World& w) { titleScene()->build(w); });
-    world_->buildScene();
-    world_->runStarts();
+    eng::openScene(*world_, titleScene());
     manager = obj("Main Camera").getComponent<game::camera>();
     ASSERT_NE(manager, nullptr);
   }

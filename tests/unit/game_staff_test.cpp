@@ -50,9 +50,7 @@ class StaffTest : public ::testing::Test {
     game::registerGameTypes();
     world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
     world.setSystem(std::make_shared<eng::System>(true));
-    world.setSceneBuilder([](eng::World& w) { officeScene()->build(w); });
-    world.buildScene();
-    world.runStarts();
+    eng::openScene(world, officeScene());
     manager = obj("Main Camera").getComponent<game::camera>();
     boss = obj("boss").getComponent<game::player>();
     ASSERT_NE(manager, nullptr);

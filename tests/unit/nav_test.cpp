@@ -35,9 +35,7 @@ struct NavWorld {
   std::shared_ptr<const eng::SceneFile> file;
 
   explicit NavWorld(const std::string& text) : file(eng::SceneFile::parse(text, "nav fixture")) {
-    world.setSceneBuilder([f = file](eng::World& w) { f->build(w); });
-    world.buildScene();
-    world.runStarts();
+    eng::openScene(world, file);
   }
 
   NavAgent& spawn(Vector3 at, float speed = 3, float acceleration = 10) {

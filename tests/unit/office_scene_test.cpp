@@ -15,9 +15,7 @@ class OfficeScene : public ::testing::Test {
     world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
     world.setSystem(std::make_shared<eng::System>(true));
     file = eng::SceneFile::read(OB_ASSETS_DIR "/scenes/office.json");
-    world.setSceneBuilder([f = file](eng::World& w) { f->build(w); });
-    world.buildScene();
-    world.runStarts();
+    eng::openScene(world, file);
   }
   std::shared_ptr<const eng::SceneFile> file;
   eng::World world;

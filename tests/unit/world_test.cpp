@@ -69,9 +69,7 @@ class WorldTest : public ::testing::Test {
 
   void load(const std::string& json) {
     file = eng::SceneFile::parse(json, "test.json");
-    world.setSceneBuilder([f = file](eng::World& w) { f->build(w); });
-    world.buildScene();
-    world.runStarts();
+    eng::openScene(world, file);
   }
   StepLogger& logger(const char* name) { return *world.findPath(name)->getComponent<StepLogger>(); }
   bool logged(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
