@@ -1,7 +1,7 @@
 #include "game/ads/ads.h"
 
 #include "build_settings.h"
-#include "game/boss/player_detail.h"
+#include "game/controls.h"
 #include "platform/ads/ads.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -93,8 +93,8 @@ void ads::Show(std::function<void()> handler) {
     return;
   }
   // Nothing to play: say so for a while and fetch one once the network allows.
-  boss_detail::show(situgi, true);
-  boss_detail::setLabel(situgi, kNotLoadedMessage);
+  show(situgi, true);
+  setLabel(situgi, kNotLoadedMessage);
   world().invoke(*this, "we", 4.0f);
   world().startRoutine(*this, _waitConnectReward());
 }
@@ -110,7 +110,7 @@ eng::Routine ads::_waitConnectReward() {
 }
 
 void ads::we() {
-  boss_detail::show(situgi, false);
+  show(situgi, false);
 }
 
 void ads::HandleRewardBasedVideoLoaded(eng::RewardedVideo&, const eng::AdEventArgs&) {}

@@ -4,15 +4,6 @@
 
 namespace game::boss_detail {
 
-void show(const eng::Ref<eng::GameObject>& obj, bool shown) {
-  if (obj) obj->setActive(shown);
-}
-
-void setLabel(const eng::Ref<eng::GameObject>& obj, std::string_view text) {
-  if (!obj) return;
-  if (eng::Text* label = eng::labelOf(*obj)) label->text = text;
-}
-
 void setFigureLabel(const eng::Ref<eng::Slider>& slider, std::string_view text, eng::Color color) {
   setFigureColor(slider, color);
   setFigureText(slider, text);

@@ -1,7 +1,7 @@
 // Small helpers shared by the game manager's split source files; not part of its interface.
 #pragma once
 
-#include "game/boss/player_detail.h"
+#include "game/controls.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/ref.h"
 
@@ -12,10 +12,9 @@ class enemy;
 
 namespace manager_detail {
 
-// Visibility, labels and "prefix + number" texts go through the helpers the boss already has.
-using boss_detail::figureText;
-using boss_detail::setLabel;
-using boss_detail::show;
+using game::figureText;
+using game::setLabel;
+using game::show;
 
 // The boss component of a character, or null when the character is gone.
 player* bossOf(const eng::Ref<eng::GameObject>& character);

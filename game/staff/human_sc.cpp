@@ -1,7 +1,7 @@
 #include "game/staff/human_sc.h"
 
 #include "game/boss/player.h"
-#include "game/boss/player_detail.h"
+#include "game/controls.h"
 #include "game/manager/camera.h"
 #include "game/staff/staff_detail.h"
 #include "platform/anim/anim.h"
@@ -13,7 +13,7 @@
 namespace game {
 
 using namespace staff_detail;
-using boss_detail::show;
+using game::show;
 
 namespace {
 
