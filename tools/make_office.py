@@ -461,7 +461,9 @@ def title_stage():
     """Where the title view looks: a raised stage with the shown character and axe."""
     return [obj("TitleStage", (4.76, 5.8, 4.2), layer="floor", comps=[
                 shape("cylinder", (2.2, 0.3, 2.2), (0.9, 0.85, 0.6)), box_col((2.2, 0.3, 2.2))]),
-            obj("TitleBackdrop", (4.76, 7.5, 6.0), comps=[shape("box", (8, 5, 0.1), (0.98, 0.9, 0.7))])]
+            # Wide and deep enough to fill the title view on any screen shape.
+            obj("TitleBackdrop", (4.76, 8.0, 6.0), comps=[shape("box", (30, 12, 0.1), (0.98, 0.9, 0.7))]),
+            obj("TitleFloor", (4.76, 5.6, 1.0), comps=[shape("box", (30, 0.1, 10), (0.72, 0.62, 0.5))])]
 
 
 # ---------------------------------------------------------------- the user interface
@@ -546,12 +548,16 @@ def canvas():
         slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT),
         # Panels. The promotion panel has no grid point: it keeps its place but is scaled like
         # the rest. It comes first, so that the settings panel and the board draw over it.
-        obj("senden", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [560, 320]}, {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]},
-            {"type": "BuutonTransform"}], children=[
-            label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (520, 160), 26, color=(1, 1, 1, 1), pos=(0, 50, 0)),
-            button("sendengo", "見てみる", (200, 70), [bind(mc, "camera", "SendenGo")], pos=(-120, -90, 0), grid=False),
-            button("sendenexit", "閉じる", (200, 70), [bind(mc, "camera", "SendenExit")], pos=(120, -90, 0), grid=False)]),
+        # The promotion panel has no grid point: anchored left of the title stage on any screen.
+        obj("senden", (0, 0, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": [420, 220], "anchored": True, "anchor": [0.22, 0.58]},
+            {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]}, {"type": "BuutonTransform"}], children=[
+            label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
+            button("sendengo", "見てみる", (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
+            button("sendenexit", "閉じる", (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
+        # The version in the lower-left corner: no grid point either, and none needed.
+        label("version", "Office Boss 1.0", (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
+              grid=True, pivot=(0, 0)),
         obj("Setting", (640, 360, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [520, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
             {"type": "BuutonTransform"}], children=[
