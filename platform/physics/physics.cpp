@@ -79,11 +79,26 @@ struct ShapeKey {
 
 enum class Slot : std::uint8_t { None, BodyChild, Own };
 
+// How a collider's body was last found, so that the search (a dynamic_cast per
+// component per object up the chain) runs again only when its answer can have changed:
+// a body added or removed anywhere (the version), a component added to an object of
+// the chain, or the chain itself changed by re-parenting.
+struct BodyLookup {
+  static constexpr int kMaxChain = 16;  // deeper chains are searched every time
+  std::array<const Transform*, kMaxChain> chain{};  // the collider's object up to the body's, or to the root
+  std::array<std::size_t, kMaxChain> components{};
+  int length = 0;  // 0: nothing kept
+  bool toRoot = false;  // no body found: the chain must still end at the root
+  std::uint64_t version = 0;
+  BodyRec* body = nullptr;
+};
+
 struct ColliderRec {
   Collider* c = nullptr;
   std::uint64_t id = 0;
   ShapeKind kind = ShapeKind::None;
   const std::array<std::uint32_t, 32>* meets = nullptr;
+  BodyLookup lookup;
 
   // What Bullet holds now.
   Slot slot = Slot::None;
@@ -318,6 +333,7 @@ struct Physics::Impl {
   std::array<std::uint32_t, 32> meets{};
   bool refreshAll = false;
   std::uint64_t nextId = 1;
+  std::uint64_t bodiesVersion = 1;  // counts bodies joining and leaving
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // id order
   std::vector<std::unique_ptr<BodyRec>> bodies;         // id order
@@ -456,9 +472,7 @@ struct Physics::Impl {
     if (r.kind == ShapeKind::None) return;
     Collider& c = *r.c;
     const bool active = c.isActiveAndEnabled();
-    BodyRec* body = nullptr;
-    if (active)
-      if (Rigidbody* rb = c.attachedRigidbody()) body = static_cast<BodyRec*>(rb->backend);
+    BodyRec* body = active ? bodyOf(r) : nullptr;
     const Transform& t = c.transform();
     const ShapeKey key = keyOf(r.kind, c, t.lossyScale());
     const Slot slot = !active ? Slot::None : (body && !c.isTrigger ? Slot::BodyChild : Slot::Own);
@@ -515,6 +529,40 @@ struct Physics::Impl {
       r.own->setInterpolationWorldTransform(pose);
       dyn.updateSingleAabb(r.own.get());
     }
+  }
+
+  // The collider's attachedRigidbody(), as a record; null when it has none (or it has
+  // not joined yet).
+  BodyRec* bodyOf(ColliderRec& r) const {
+    BodyLookup& l = r.lookup;
+    if (l.length > 0 && l.version == bodiesVersion) {
+      const Transform* t = &r.c->transform();
+      int i = 0;
+      for (; i < l.length && t == l.chain[i] && t->gameObject().components().size() == l.components[i]; ++i)
+        t = t->parent();
+      if (i == l.length && (!l.toRoot || !t)) return l.body;
+    }
+    l = BodyLookup{};
+    l.version = bodiesVersion;
+    bool fits = true;
+    for (const Transform* t = &r.c->transform(); t; t = t->parent()) {
+      const GameObject& o = t->gameObject();
+      if (l.length == BodyLookup::kMaxChain) {
+        fits = false;
+      } else if (fits) {
+        l.chain[l.length] = t;
+        l.components[l.length] = o.components().size();
+        ++l.length;
+      }
+      if (const Rigidbody* rb = o.getComponent<Rigidbody>()) {
+        l.body = static_cast<BodyRec*>(rb->backend);
+        if (!fits) l.length = 0;
+        return l.body;
+      }
+    }
+    l.toRoot = true;
+    if (!fits) l.length = 0;
+    return nullptr;
   }
 
   void buildOwn(ColliderRec& r) {
@@ -919,6 +967,7 @@ void Physics::add(Rigidbody& rb) {
   b->body->setUserPointer(&b->proxy);
   rb.backend = b.get();
   m.bodies.push_back(std::move(b));
+  ++m.bodiesVersion;
 }
 
 void Physics::remove(Rigidbody& rb) {
@@ -938,6 +987,7 @@ void Physics::remove(Rigidbody& rb) {
   m.contacts.forgetBodyObject(&rb.gameObject());
   Impl::eraseRec(m.bodies, b);
   rb.backend = nullptr;
+  ++m.bodiesVersion;
 }
 
 void Physics::add(Joint& j) {

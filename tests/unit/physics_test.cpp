@@ -46,10 +46,17 @@ class SelfDestruct : public Component {
   }
 };
 
+// Casts a line in awake, as a camera placing itself at load might.
+class AwakeCaster : public Component {
+ public:
+  void awake() override { world().physics().lineCast({0, 10, 0}, {0, -10, 0}, ~0u); }
+};
+
 void registerTestTypes() {
   static const bool once = [] {
     Registry::instance().define<ContactLog>("PhysicsTestContactLog");
     Registry::instance().define<SelfDestruct>("PhysicsTestSelfDestruct");
+    Registry::instance().define<AwakeCaster>("PhysicsTestAwakeCaster");
     return true;
   }();
   (void)once;
@@ -288,6 +295,64 @@ TEST(PhysicsContacts, PairsStartAndEndOnceEachWhateverTheirOrder) {
   visitors[0]->transform().setPosition({20, 5, 0});
   w.frame(kStep);
   EXPECT_EQ(logOf(zone), (Log{"trigger-v0", "trigger-v2"}));
+}
+
+// A collider belongs to the nearest body up its chain, however the chain changes:
+// here a loose box sits in a trigger zone, which only a body's collider can enter.
+TEST(PhysicsContacts, ColliderFollowsTheBodyItIsParentedUnder) {
+  registerTestTypes();
+  World w;
+  GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
+  zone.transform().setLocalScale({4, 4, 4});
+  GameObject& part = makeThing(w, "part", {0.5f, 0, 0}, {Body::None});
+  GameObject& carrier = makeThing(w, "carrier", {20, 0, 0}, {Body::Kinematic});
+  GameObject& holder = w.createObject("holder");
+  holder.addComponent<ContactLog>();
+  GameObject& mid = w.createObject("mid", &holder.transform());
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{}) << "static against static";
+
+  part.transform().setParent(&carrier.transform());
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{"trigger+part"});
+  EXPECT_EQ(logOf(carrier), Log{"trigger+zone"}) << "the body's object hears its collider's pairs";
+
+  part.transform().setParent(&mid.transform());
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{"trigger-part"}) << "under an object without a body: static again";
+  EXPECT_EQ(logOf(carrier), Log{"trigger-zone"});
+
+  // A body joins the chain: first on the top, then a nearer one in between.
+  holder.addComponent<Rigidbody>().isKinematic = true;
+  w.frame(kStep);
+  EXPECT_EQ(logOf(zone), Log{"trigger+part"});
+  EXPECT_EQ(logOf(holder), Log{"trigger+zone"});
+  mid.addComponent<ContactLog>();
+  mid.addComponent<Rigidbody>().isKinematic = true;
+  w.frame(kStep);
+  // The pair stays, now with the nearer body.
+  EXPECT_EQ(logOf(zone), Log{});
+  EXPECT_EQ(logOf(holder), Log{});
+  part.transform().setPosition({20, 20, 20});
+  w.frame(kStep);
+  EXPECT_EQ(logOf(mid), Log{"trigger-zone"});
+  EXPECT_EQ(logOf(holder), Log{}) << "no longer its body";
+}
+
+// A cast during the scene's awakes finds the box's Rigidbody there but not yet
+// joined; once it joins, the box is its collider.
+TEST(PhysicsContacts, BodyJoiningAfterACastAtLoadOwnsItsCollider) {
+  registerTestTypes();
+  const char* scene = R"({"objects": [
+    {"name": "zone", "scale": [4, 4, 4], "components": [{"type": "BoxCollider", "isTrigger": true},
+                                                         {"type": "PhysicsTestContactLog"}]},
+    {"name": "box", "components": [{"type": "BoxCollider"}, {"type": "PhysicsTestAwakeCaster"},
+                                   {"type": "Rigidbody", "isKinematic": true}]}]})";
+  World w;
+  SceneFile::parse(scene, "cast at load")->build(w);
+  w.runStarts();
+  w.frame(kStep);
+  EXPECT_EQ(logOf(*w.findPath("zone")), Log{"trigger+box"});
 }
 
 TEST(PhysicsContacts, TriggersDoNotStopBodies) {
