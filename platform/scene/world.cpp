@@ -236,12 +236,11 @@ void World::runInvokes() {
   std::sort(dueScratch_.begin(), dueScratch_.end(), [&](std::size_t a, std::size_t b) {
     return invokes_[a].due != invokes_[b].due ? invokes_[a].due < invokes_[b].due : invokes_[a].seq < invokes_[b].seq;
   });
-  // Calls may schedule more; take the due ones out first.
-  std::uint64_t lastSeq = invokeSeq_;
+  // Calls may schedule more; take the due ones out before any runs.
   std::vector<PendingInvoke>& due = dueInvokes_;  // kept, so its room is reused
   due.clear();
   for (std::size_t i : dueScratch_) due.push_back(invokes_[i]);
-  std::erase_if(invokes_, [&](const PendingInvoke& p) { return p.seq < lastSeq && p.due <= time_.time + 1e-9; });
+  std::erase_if(invokes_, [&](const PendingInvoke& p) { return p.due <= time_.time + 1e-9; });
   for (PendingInvoke& p : due) {
     Component* c = p.target.get();
     if (!c || c->gameObject().destroying()) continue;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -471,6 +473,76 @@ TEST(PhysicsLineCast, HitsTheNearestSolidColliderOnMaskedLayers) {
     EXPECT_NEAR(hit.normal.x, -1, 1e-3f);
   }
   EXPECT_FALSE(w.physics().lineCast({-1, 0, 0}, {0.5f, 0, 0}, ~0u, nullptr)) << "stops short of everything";
+}
+
+// A cast after the step sees every change made since, as the transforms and fields
+// stand now, and so does the next cast.
+TEST(PhysicsLineCast, SeesWhatChangedSinceTheStep) {
+  enum class On { None, Target, Holder };  // where the Rigidbody is
+  struct Case {
+    const char* name;
+    On body;
+    bool kinematic;
+    std::function<void(GameObject& holder, GameObject& target)> change;
+    float hitX;  // NaN: no hit
+  };
+  const float miss = std::nanf("");
+  auto box = [](GameObject& o) -> BoxCollider& { return *o.getComponent<BoxCollider>(); };
+  using G = GameObject;
+  const Case cases[] = {
+      {"static box moved", On::None, false, [](G&, G& t) { t.transform().setPosition({7, 0, 0}); }, 6.5f},
+      {"its parent moved", On::None, false, [](G& h, G&) { h.transform().setPosition({2, 0, 0}); }, 6.5f},
+      {"its parent stretched", On::None, false, [](G& h, G&) { h.transform().setLocalScale({2, 1, 1}); }, 9},
+      {"box resized", On::None, false, [&](G&, G& t) { box(t).size = {3, 1, 1}; }, 3.5f},
+      {"centre moved", On::None, false, [&](G&, G& t) { box(t).center = {1, 0, 0}; }, 5.5f},
+      {"collider disabled", On::None, false, [&](G&, G& t) { box(t).setEnabled(false); }, miss},
+      {"parent hidden", On::None, false, [](G& h, G&) { h.setActive(false); }, miss},
+      {"parent put on a hidden shelf", On::None, false,
+       [](G& h, G&) {
+         G& shelf = h.world().createObject("shelf");
+         shelf.setActive(false);
+         h.transform().setParent(&shelf.transform());
+       },
+       miss},
+      {"layer left the mask", On::None, false, [](G&, G& t) { t.layer = 2; }, miss},
+      {"made a trigger", On::None, false, [&](G&, G& t) { box(t).isTrigger = true; }, miss},
+      {"kinematic body carried", On::Target, true, [](G& h, G&) { h.transform().setPosition({2, 0, 0}); }, 6.5f},
+      {"dynamic body placed", On::Target, false, [](G&, G& t) { t.transform().setPosition({7, 0, 0}); }, 6.5f},
+      {"kinematic body's collider moved on it", On::Holder, true,
+       [](G&, G& t) { t.transform().setLocalPosition({7, 0, 0}); }, 6.5f},
+      {"dynamic body's collider moved on it", On::Holder, false,
+       [](G&, G& t) { t.transform().setLocalPosition({7, 0, 0}); }, 6.5f},
+      {"dynamic body turned", On::Holder, false,
+       [](G& h, G&) { h.getComponent<Rigidbody>()->setRotation(Quaternion::euler(0, 180, 0)); }, -5.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    GameObject& holder = w.createObject("holder");
+    GameObject& target = w.createObject("target", &holder.transform());
+    target.transform().setLocalPosition({5, 0, 0});
+    target.layer = 1;
+    target.addComponent<BoxCollider>();
+    if (c.body != On::None) {
+      auto& rb = (c.body == On::Target ? target : holder).addComponent<Rigidbody>();
+      rb.isKinematic = c.kinematic;
+      rb.useGravity = false;
+    }
+    auto cast = [&] {
+      RaycastHit hit;
+      return w.physics().lineCast({-10, 0, 0}, {20, 0, 0}, 1u << 1, &hit) ? hit.point.x : miss;
+    };
+    w.frame(kStep);
+    EXPECT_NEAR(cast(), 4.5f, 1e-3f);
+    c.change(holder, target);
+    for (int again = 0; again < 2; ++again) {
+      const float x = cast();
+      if (std::isnan(c.hitX))
+        EXPECT_TRUE(std::isnan(x)) << x;
+      else
+        EXPECT_NEAR(x, c.hitX, 1e-3f);
+    }
+  }
 }
 
 TEST(PhysicsBodies, ImpulseAndVelocity) {
