@@ -79,6 +79,90 @@ struct ShapeKey {
 
 enum class Slot : std::uint8_t { None, BodyChild, Own };
 
+// The local poses, active flags and component counts of a transform and its parents
+// as a sync last read them. World poses and scales, the shown flag and a collider's
+// body are functions of these alone: while the chain compares equal, none of them
+// needs working out again.
+class ChainState {
+ public:
+  bool same(const Transform& from) const {
+    if (length_ == 0) return false;
+    const Transform* t = &from;
+    for (int i = 0; i < length_; ++i, t = t->parent()) {
+      const Level& l = levels_[i];
+      if (t != l.t) return false;
+      const GameObject& o = t->gameObject();
+      if (!(t->localPosition() == l.position) || !(t->localRotation() == l.rotation) ||
+          !(t->localScale() == l.scale) || o.activeSelf() != l.active || o.components().size() != l.components)
+        return false;
+    }
+    return t == nullptr;  // and no new parent above the old root
+  }
+  void take(const Transform& from) {
+    length_ = 0;
+    for (const Transform* t = &from; t; t = t->parent()) {
+      if (length_ == kMaxDepth) {
+        length_ = 0;  // too deep to keep: read afresh every time
+        return;
+      }
+      const GameObject& o = t->gameObject();
+      levels_[length_++] = {t, t->localPosition(), t->localRotation(), t->localScale(), o.activeSelf(),
+                            o.components().size()};
+    }
+  }
+  void forget() { length_ = 0; }
+
+ private:
+  static constexpr int kMaxDepth = 16;
+  struct Level {
+    const Transform* t;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+    bool active;
+    std::size_t components;
+  };
+  std::array<Level, kMaxDepth> levels_;
+  int length_ = 0;
+};
+
+// A collider's own fields that a sync reads.
+struct ColliderFields {
+  bool enabled = false, destroying = false, trigger = false;
+  int layer = 0;
+  Vector3 center, size;
+  float radius = 0, height = 0;
+  int direction = 0;
+  bool operator==(const ColliderFields&) const = default;
+};
+
+ColliderFields fieldsOf(ShapeKind kind, const Collider& c) {
+  ColliderFields f;
+  f.enabled = c.enabled();
+  f.destroying = c.gameObject().destroying();
+  f.trigger = c.isTrigger;
+  f.layer = c.gameObject().layer;
+  f.center = c.center;
+  switch (kind) {
+    case ShapeKind::Box:
+      f.size = static_cast<const BoxCollider&>(c).size;
+      break;
+    case ShapeKind::Sphere:
+      f.radius = static_cast<const SphereCollider&>(c).radius;
+      break;
+    case ShapeKind::Capsule: {
+      const auto& cap = static_cast<const CapsuleCollider&>(c);
+      f.radius = cap.radius;
+      f.height = cap.height;
+      f.direction = cap.direction;
+      break;
+    }
+    case ShapeKind::None:
+      break;
+  }
+  return f;
+}
+
 // How a collider's body was last found, so that the search (a dynamic_cast per
 // component per object up the chain) runs again only when its answer can have changed:
 // a body added or removed anywhere (the version), a component added to an object of
@@ -99,6 +183,10 @@ struct ColliderRec {
   ShapeKind kind = ShapeKind::None;
   const std::array<std::uint32_t, 32>* meets = nullptr;
   BodyLookup lookup;
+  // What the last sync read: while all of it is the same, a sync changes nothing.
+  ChainState seenChain;
+  ColliderFields seenFields;
+  std::uint64_t seenVersion = 0;
 
   // What Bullet holds now.
   Slot slot = Slot::None;
@@ -147,6 +235,9 @@ struct BodyRec {
   // The transform's world pose as last written or followed: a difference means code moved it.
   Vector3 writtenPos;
   Quaternion writtenRot;
+  // The transform's chain when Bullet's pose (kinematic) or the recording (dynamic)
+  // last matched it: while it is the same, following changes nothing.
+  ChainState followed;
   int depth = 0;
 };
 
@@ -345,11 +436,16 @@ struct Physics::Impl {
   // --- keeping Bullet in step with the scene ---
 
   void readLayers() {
+    // Runs before every step and cast: the matrix is symmetric (setMeet sets both
+    // ways), so half of it is read.
     std::array<std::uint32_t, 32> m{};
     const Layers& layers = world.layers();
     for (int a = 0; a < 32; ++a)
-      for (int b = 0; b < 32; ++b)
-        if (layers.meet(a, b)) m[a] |= 1u << b;
+      for (int b = a; b < 32; ++b) {
+        const std::uint32_t meet = layers.meet(a, b) ? 1u : 0u;
+        m[a] |= meet << b;
+        m[b] |= meet << a;
+      }
     if (m != meets) {
       meets = m;
       refreshAll = true;
@@ -471,7 +567,15 @@ struct Physics::Impl {
   void syncCollider(ColliderRec& r) {
     if (r.kind == ShapeKind::None) return;
     Collider& c = *r.c;
+    const ColliderFields fields = fieldsOf(r.kind, c);
+    if (!refreshAll && r.seenVersion == bodiesVersion && fields == r.seenFields && r.seenChain.same(c.transform()))
+      return;
+    r.seenFields = fields;
+    r.seenVersion = bodiesVersion;
+    r.seenChain.take(c.transform());
     const bool active = c.isActiveAndEnabled();
+    // Out of Bullet and staying out: nothing Bullet holds can be out of date.
+    if (!active && r.slot == Slot::None) return;
     BodyRec* body = active ? bodyOf(r) : nullptr;
     const Transform& t = c.transform();
     const ShapeKey key = keyOf(r.kind, c, t.lossyScale());
@@ -514,6 +618,7 @@ struct Physics::Impl {
       } else {
         // The body is framed on its one collider: move the frame, the object stays.
         body->offset = btTransform(toBt(q), toBt(p));
+        body->followed.forget();
         const btTransform pose = poseOf(body->rb->transform()) * body->offset;
         body->motion->pose = pose;
         body->body->setWorldTransform(pose);
@@ -590,6 +695,7 @@ struct Physics::Impl {
 
   void rebuild(BodyRec& b) {
     b.dirty = false;
+    b.followed.forget();
     Rigidbody& rb = *b.rb;
     Transform& t = rb.transform();
     const GameObject& o = rb.gameObject();
@@ -675,6 +781,12 @@ struct Physics::Impl {
   // Kinematic bodies go where their transforms are; dynamic ones only when code moved them.
   void follow(BodyRec& b) {
     const Transform& t = b.rb->transform();
+    if (b.followed.same(t)) return;
+    followNow(b, t);
+    b.followed.take(t);
+  }
+
+  void followNow(BodyRec& b, const Transform& t) {
     btRigidBody& body = *b.body;
     if (b.kinematic) {
       const btTransform pose = poseOf(t) * b.offset;
@@ -700,6 +812,7 @@ struct Physics::Impl {
     dyn.updateSingleAabb(&body);
     b.writtenPos = p;
     b.writtenRot = q;
+    b.followed.forget();
   }
 
   void syncJoint(JointRec& jr) {
@@ -798,6 +911,7 @@ struct Physics::Impl {
       const Transform& t = b->rb->transform();
       b->writtenPos = t.position();
       b->writtenRot = t.rotation();
+      b->followed.take(t);
     }
   }
 
