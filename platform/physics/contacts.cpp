@@ -7,16 +7,16 @@
 
 namespace eng {
 
-namespace {
-
-bool keyLess(const ContactPair& x, const ContactPair& y) {
+bool ContactTracker::keyLess(const ContactPair& x, const ContactPair& y) {
   if (x.idA != y.idA) return x.idA < y.idA;
   if (x.idB != y.idB) return x.idB < y.idB;
   return x.trigger < y.trigger;
 }
-bool keyEqual(const ContactPair& x, const ContactPair& y) {
+bool ContactTracker::keyEqual(const ContactPair& x, const ContactPair& y) {
   return x.idA == y.idA && x.idB == y.idB && x.trigger == y.trigger;
 }
+
+namespace {
 
 void sendTo(GameObject& to, bool trigger, bool start, Collider& other) {
   const Collision collision{&other, &other.gameObject()};
@@ -52,9 +52,13 @@ void ContactTracker::deliver(const ContactPair& p, bool start) {
   sendSide(p.b, *p.a.collider, p.trigger, start);
 }
 
-void ContactTracker::dispatch() {
+void ContactTracker::normalize() {
   std::sort(current_.begin(), current_.end(), keyLess);
   current_.erase(std::unique(current_.begin(), current_.end(), keyEqual), current_.end());
+}
+
+void ContactTracker::dispatch() {
+  normalize();
 
   ended_.clear();
   started_.clear();

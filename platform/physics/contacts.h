@@ -19,6 +19,7 @@ struct ContactPair {
   std::uint64_t idA = 0, idB = 0;  // collider ids, idA < idB
   bool trigger = false;
   ContactSide a, b;
+  bool held = false;  // kept through a step without a manifold point (see holdGaps)
 };
 
 class ContactTracker {
@@ -27,6 +28,23 @@ class ContactTracker {
   // repeats allowed).
   void beginStep() { current_.clear(); }
   void add(const ContactPair& p) { current_.push_back(p); }
+  // Bullet drops and remakes a sliding pair's manifold now and then, leaving it without
+  // a point for a step. A solid pair that touched at the previous step, went missing
+  // from this one and was not held at the previous step stays for this step when
+  // `near(pair)` says its colliders are still there and close.
+  template <class Near>
+  void holdGaps(Near near) {
+    normalize();
+    const std::size_t found = current_.size();
+    std::size_t c = 0;
+    for (const ContactPair& p : previous_) {
+      while (c < found && keyLess(current_[c], p)) ++c;
+      if (c < found && keyEqual(current_[c], p)) continue;
+      if (p.trigger || p.held || !near(p)) continue;
+      current_.push_back(p);
+      current_.back().held = true;
+    }
+  }
   // Compares with the previous step and sends end messages, then start messages.
   void dispatch();
 
@@ -43,6 +61,10 @@ class ContactTracker {
 
  private:
   static void deliver(const ContactPair& p, bool start);
+  static bool keyLess(const ContactPair& x, const ContactPair& y);
+  static bool keyEqual(const ContactPair& x, const ContactPair& y);
+  // Sorts this step's set by key, one entry per key.
+  void normalize();
 
   std::vector<ContactPair> previous_, current_, ended_, started_, dropped_;
 };

@@ -937,17 +937,46 @@ struct Physics::Impl {
         if (!a || !b || a == b) continue;
         if (a->id > b->id) std::swap(a, b);
         if (a->id == lastA && b->id == lastB) continue;
-        if (!layersMeet(*a, *b)) continue;
-        if (a->body && a->body == b->body) continue;
-        const bool trigger = a->trigger || b->trigger;
-        if (trigger ? (!a->body && !b->body)
-                    : !((a->body && !a->body->kinematic) || (b->body && !b->body->kinematic)))
-          continue;
-        contacts.add(ContactPair{a->id, b->id, trigger, sideOf(*a), sideOf(*b)});
+        if (!mayPair(*a, *b)) continue;
+        contacts.add(ContactPair{a->id, b->id, a->trigger || b->trigger, sideOf(*a), sideOf(*b)});
         lastA = a->id;
         lastB = b->id;
       }
     }
+    contacts.holdGaps([](const ContactPair& p) {
+      const auto* a = static_cast<const ColliderRec*>(p.a.collider->backend);
+      const auto* b = static_cast<const ColliderRec*>(p.b.collider->backend);
+      btVector3 aMin, aMax, bMin, bMax;
+      return a && b && !a->trigger && !b->trigger && mayPair(*a, *b) && heldAabb(*a, aMin, aMax) &&
+             heldAabb(*b, bMin, bMax) && TestAabbAgainstAabb2(aMin, aMax, bMin, bMax);
+    });
+  }
+
+  // Whether the two colliders, as Bullet holds them, may form a touching pair.
+  static bool mayPair(const ColliderRec& a, const ColliderRec& b) {
+    if (!layersMeet(a, b)) return false;
+    if (a.body && a.body == b.body) return false;
+    if (a.trigger || b.trigger) return a.body || b.body;
+    return (a.body && !a.body->kinematic) || (b.body && !b.body->kinematic);
+  }
+
+  // The box of the collider's shape where Bullet has it; false when it is not in Bullet.
+  static bool heldAabb(const ColliderRec& r, btVector3& min, btVector3& max) {
+    if (r.slot == Slot::Own) {
+      if (!r.inWorld) return false;
+      r.own->getCollisionShape()->getAabb(r.own->getWorldTransform(), min, max);
+      return true;
+    }
+    if (r.slot != Slot::BodyChild || !r.body || !r.body->inWorld || r.childIndex < 0) return false;
+    const btRigidBody& body = *r.body->body;
+    if (r.body->compound) {
+      if (r.childIndex >= r.body->compound->getNumChildShapes()) return false;
+      r.body->compound->getChildShape(r.childIndex)
+          ->getAabb(body.getWorldTransform() * r.body->compound->getChildTransform(r.childIndex), min, max);
+    } else {
+      body.getCollisionShape()->getAabb(body.getWorldTransform(), min, max);
+    }
+    return true;
   }
 
   // --- records ---

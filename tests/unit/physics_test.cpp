@@ -372,6 +372,46 @@ TEST(PhysicsContacts, TriggersDoNotStopBodies) {
   EXPECT_EQ(logOf(ball), (Log{"trigger+slab", "trigger-slab", "collide+floor"}));
 }
 
+// A capsule sliding on a floor: now and then Bullet drops the pair's manifold and makes
+// it again, and the contact must hold through that, while a real jump still ends it.
+TEST(PhysicsContacts, SlidingContactHoldsAndLiftOffEndsIt) {
+  registerTestTypes();
+  for (const float speed : {0.6f, 3.0f}) {
+    SCOPED_TRACE(speed);
+    World w;
+    GameObject& floor = w.createObject("floor");
+    floor.transform().setPosition({0, -0.1f, 0});
+    floor.addComponent<BoxCollider>().size = {20, 0.2f, 20};
+    GameObject& boss = w.createObject("boss");
+    boss.transform().setPosition({-4, 0.875f, 0});
+    auto& log = boss.addComponent<ContactLog>();
+    auto& capsule = boss.addComponent<CapsuleCollider>();
+    capsule.radius = 0.3f;
+    capsule.height = 1.75f;
+    auto& rb = boss.addComponent<Rigidbody>();
+    rb.mass = 60;
+    rb.freezeRotationX = rb.freezeRotationY = rb.freezeRotationZ = true;
+    constexpr float kFrame = 1.0f / 60;
+    for (int i = 0; i < 60; ++i) w.frame(kFrame);
+    EXPECT_EQ(log.take(), Log{"collide+floor"});
+
+    // Back and forth across the floor, so that 3 m/s stays on it.
+    for (int i = 0; i < 600; ++i) {
+      const float dir = (i / 120) % 2 == 0 ? 1.0f : -1.0f;
+      rb.setVelocity({dir * speed, rb.velocity().y, 0});
+      w.frame(kFrame);
+      ASSERT_EQ(log.take(), Log{}) << "frame " << i;
+    }
+    EXPECT_NEAR(boss.transform().position().y, 0.875f, 0.003f);
+
+    rb.setVelocity({0, 3, 0});
+    for (int i = 0; i < 10; ++i) w.frame(kFrame);
+    EXPECT_EQ(log.take(), Log{"collide-floor"}) << "in the air";
+    for (int i = 0; i < 60; ++i) w.frame(kFrame);
+    EXPECT_EQ(log.take(), Log{"collide+floor"}) << "landed";
+  }
+}
+
 TEST(PhysicsContacts, SceneLoadEndsThePairsOfWhatItDestroys) {
   registerTestTypes();
   auto file = readFixture("ragdoll.json");
