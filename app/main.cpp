@@ -1,8 +1,4 @@
 // office-boss: the window, or the headless driver reading commands.
-#include <unistd.h>
-
-#include <ext/stdio_filebuf.h>
-
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -10,28 +6,20 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/window.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
-#include "desktop/window.h"
+#include "driver/reply_output.h"
 #include "driver/session.h"
 #include "platform/scene/scene_file.h"
 
 namespace {
 
-// Replies go to the real standard output; anything else that writes there
-// (a library's chatter, a stray print) lands on standard error instead, so a
-// reader of the replies sees nothing but replies.
 int runHeadless(driver::Session& session, std::istream& in) {
-  int replyFd = ::dup(STDOUT_FILENO);
-  if (replyFd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-    std::cerr << "office-boss: cannot set up standard output\n";
-    return 2;
-  }
-  __gnu_cxx::stdio_filebuf<char> replyBuf(replyFd, std::ios::out);
-  std::ostream replies(&replyBuf);
+  driver::ReplyOutput replies;
   driver::HeadlessFrontEnd frontEnd;
   driver::Driver d(session, frontEnd);
-  return driver::runScript(d, in, replies);
+  return driver::runScript(d, in, replies.stream());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
 #include "driver/driver.h"
+#include "driver/reply_output.h"
 #include "driver/front_end.h"
 #include "driver/session.h"
 #include "platform/ads/ads.h"
@@ -261,62 +261,19 @@ int runRealTime(WindowFrontEnd& window, eng::World& world) {
   return 0;
 }
 
-// Replies have standard output to themselves: while a script runs, whatever
-// else writes there (a driver's or library's chatter) goes to standard error.
-class ReplyOutput {
- public:
-  ReplyOutput() {
-    std::cout.flush();
-    std::fflush(stdout);
-    int fd = ::dup(STDOUT_FILENO);
-    if (fd < 0) return;
-    replies_ = ::fdopen(fd, "w");
-    if (!replies_) {
-      ::close(fd);
-      return;
-    }
-    saved_ = ::dup(STDOUT_FILENO);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-  }
-  ~ReplyOutput() {
-    std::cout.flush();
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDOUT_FILENO);
-      ::close(saved_);
-    }
-    if (replies_) std::fclose(replies_);
-  }
-  ReplyOutput(const ReplyOutput&) = delete;
-  ReplyOutput& operator=(const ReplyOutput&) = delete;
-
-  void write(const std::string& line) {
-    if (!replies_) {
-      std::cout << line << std::endl;
-      return;
-    }
-    std::fputs(line.c_str(), replies_);
-    std::fputc('\n', replies_);
-    std::fflush(replies_);  // a reader on a pipe sees each reply at once
-  }
-
- private:
-  std::FILE* replies_ = nullptr;
-  int saved_ = -1;
-};
 
 // One command line per drawn picture; `step N` draws its N frames.
 int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in) {
   window.setUserInput(false);
   driver::Driver d(session, window);
-  ReplyOutput out;
+  driver::ReplyOutput out;
   window.idle(session.world());  // the scene as loaded, before the first command
   std::string line;
   while (!window.closeRequested() && !d.quitRequested() && std::getline(in, line)) {
     const long before = window.frames();
     nlohmann::json reply = d.execute(line);
     if (reply.is_null()) continue;
-    out.write(driver::formatReply(reply));
+    out.stream() << driver::formatReply(reply) << std::endl;  // a reader on a pipe sees each reply at once
     if (window.frames() == before) window.idle(session.world());
   }
   return d.exitStatus();
