@@ -1,9 +1,8 @@
-// Frames of the office, the physics step alone and line casts. Items are frames,
-// steps or casts.
+// Frames of the office and line casts. Items are frames or casts.
 #include <benchmark/benchmark.h>
 
 #include <random>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "bench/office.h"
@@ -11,27 +10,8 @@
 
 namespace {
 
+using bench::dayWithWalkers;
 using bench::kFrame;
-
-int liveWalkers(const eng::World& world) {
-  int n = 0;
-  for (const auto& o : world.objects())
-    if (!o->destroying() && !o->transform().parent() && std::string_view(o->name).starts_with("man")) ++n;
-  return n;
-}
-
-// A day with at least `walkers` walkers in the office; the spawner is then held
-// back so the count stays while the benchmark runs (a walker the boss runs into
-// still falls).
-void dayWithWalkers(bench::Office& office, int walkers) {
-  office.startDay();
-  for (int f = 0; f < 1000 || liveWalkers(office.world) < walkers; ++f) {
-    if (f > 20000) throw std::runtime_error("the walkers did not come");
-    office.dayFrame();
-  }
-  office.holdSpawner = true;
-  for (int f = 0; f < 60; ++f) office.dayFrame();
-}
 
 // The title screen: the carousel's character posed, the camera at rest.
 void BM_OfficeTitleFrame(benchmark::State& state) {
@@ -42,28 +22,22 @@ void BM_OfficeTitleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OfficeTitleFrame)->Unit(benchmark::kMicrosecond);
 
-// A day: the boss walking on the stick, walkers wandering, the employees at
-// their desks, the camera following and casting against the walls.
+// A day: the boss walking on the stick, walkers wandering, the seven employees at
+// their desks, the camera following and casting against the walls. 15 walkers is the
+// game's own most; 50 and 200 are the stress variant, to see how the frame grows.
 void BM_OfficeDayFrame(benchmark::State& state) {
   bench::Office office;
   dayWithWalkers(office, static_cast<int>(state.range(0)));
-  for (auto _ : state) office.dayFrame();
+  double walkers = 0;
+  for (auto _ : state) {
+    office.dayFrame();
+    walkers += office.liveWalkers();
+  }
   state.SetItemsProcessed(state.iterations());
-  state.counters["walkers"] = liveWalkers(office.world);
+  state.counters["walkers"] = walkers / static_cast<double>(state.iterations());
   state.counters["objects"] = static_cast<double>(office.world.objects().size());
 }
-BENCHMARK(BM_OfficeDayFrame)->ArgName("walkers")->Arg(2)->Arg(15)->Unit(benchmark::kMicrosecond);
-
-// One fixed physics step of the office during a day (bodies, triggers, contact
-// messages), without the rest of the frame.
-void BM_OfficePhysicsStep(benchmark::State& state) {
-  bench::Office office;
-  dayWithWalkers(office, static_cast<int>(state.range(0)));
-  eng::Physics& physics = office.world.physics();
-  for (auto _ : state) physics.fixedStep(eng::Time::fixedDeltaTime);
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_OfficePhysicsStep)->ArgName("walkers")->Arg(2)->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OfficeDayFrame)->ArgName("walkers")->Arg(15)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // Line casts through the office between random points at head height, against
 // the walls of "field" (the camera's cast) or every layer.

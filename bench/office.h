@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "game/manager/camera.h"
 #include "game/registry.h"
+#include "platform/nav/nav.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -52,20 +54,42 @@ struct Office {
   }
 
   // A day frame with the stick held and turning slowly, so the boss walks in wide
-  // circles through the office rather than into a wall.
+  // circles through the office rather than into a wall. With a walker count set, the
+  // benchmark spawns too: before each frame it tops the walking staff up to that
+  // count, as the game's spawner would with a higher limit. (The game's own adds one
+  // only while at most 14 are alive, at most once in 501 frames.)
   void dayFrame() {
-    // The spawner adds a walker while at most 14 are alive: reading 15 holds it back.
-    if (holdSpawner) manager().HumanCount = 15;
+    if (walkers > 0) topUpWalkers();
     const float a = static_cast<float>(dayFrames_++) * 0.01f;
     stick().setHeld(std::sin(a), std::cos(a));
     world.frame(kFrame);
   }
 
+  // Live walking staff, as the game counts them (a walker counts from its start
+  // until it is struck).
+  int liveWalkers() { return manager().HumanCount; }
+
   std::shared_ptr<const eng::SceneFile> file;
   eng::World world;
-  bool holdSpawner = false;  // keep the walkers there are
+  int walkers = 0;  // 0: the game's own spawner (a walker every 501 frames, up to 15)
 
  private:
+  // New walkers stand on random points of the navigation mesh, so that a full office
+  // does not start as a crowd at the door; each is one of the game's four templates.
+  void topUpWalkers() {
+    game::camera& m = manager();
+    const eng::Prefab* templates[] = {&m.man, &m.man1, &m.man2, &m.man3};
+    std::uniform_real_distribution<float> x(-29, 11), z(-14, 12);
+    std::uniform_int_distribution<int> which(0, 3);
+    // Walkers made now start at the next frame: until then HumanCount leaves them out.
+    for (int n = m.HumanCount; n < walkers;) {
+      eng::Vector3 at;
+      if (!world.nav().samplePosition({x(spawnRandom_), -4.3f, z(spawnRandom_)}, 1.0f, at)) continue;
+      world.instantiate(*templates[which(spawnRandom_)], at, eng::Quaternion::identity());
+      ++n;
+    }
+  }
+
   game::camera* manager_ = nullptr;
   eng::Joystick& stick() {
     if (!stick_) stick_ = &componentOn<eng::Joystick>(world, "Fixed Joystick");
@@ -73,6 +97,19 @@ struct Office {
   }
   eng::Joystick* stick_ = nullptr;
   int dayFrames_ = 0;
+  std::mt19937 spawnRandom_{11};  // the benchmark's own draws leave the game's sequence alone
 };
+
+// A day with `walkers` walkers in the office, kept at that count by the benchmark's
+// spawner, after enough frames for the new ones to be walking their paths.
+inline void dayWithWalkers(Office& office, int walkers) {
+  office.startDay();
+  for (int f = 0; f < 600; ++f) office.dayFrame();  // the game's first walkers come in
+  office.walkers = walkers;
+  for (int f = 0; f < 300; ++f) office.dayFrame();
+  if (office.liveWalkers() < walkers - 2)
+    throw std::runtime_error("the office keeps " + std::to_string(office.liveWalkers()) + " walkers, not " +
+                             std::to_string(walkers));
+}
 
 }  // namespace bench

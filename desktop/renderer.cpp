@@ -238,6 +238,38 @@ void Renderer::renderShadowMap() {
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+void Renderer::beginLitPass(int width, int height) {
+  glViewport(0, 0, width, height);
+  const eng::Vector3 bg = view_.camera.background;
+  glClearColor(bg.x, bg.y, bg.z, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(kFrontFaceClockwise ? GL_CW : GL_CCW);
+  glUseProgram(litProgram_);
+  glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, viewProjection_.data());
+  glUniformMatrix4fv(litLightViewProj_, 1, GL_FALSE, lightViewProjection_.data());
+  const LightView& light = view_.light;
+  glUniform3f(litLightDir_, light.direction.x, light.direction.y, light.direction.z);
+  glUniform3f(litLightColor_, light.color.x * light.intensity, light.color.y * light.intensity,
+              light.color.z * light.intensity);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glUniform1i(litShadow_, 0);
+  glUniform1f(litShadowTexel_, 1.0f / kShadowSize);
+}
+
+void Renderer::drawLit(int width, int height, const std::function<void()>& drawCall) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  beginLitPass(width, height);
+  drawCall();
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(0);
+}
+
 void Renderer::draw(const eng::World& world, int width, int height) {
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
@@ -271,31 +303,12 @@ void Renderer::draw(const eng::World& world, int width, int height) {
   if (!view_.empty) renderShadowMap();
 
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-  glViewport(0, 0, width, height);
-  const eng::Vector3 bg = view_.camera.background;
-  glClearColor(bg.x, bg.y, bg.z, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
   const CameraView& cam = view_.camera;
   const float aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
   viewProjection_ = perspective(cam.fieldOfView, aspect, std::max(cam.nearClip, 0.001f),
                                 std::max(cam.farClip, cam.nearClip + 0.01f)) *
                     viewMatrix(cam.position, cam.rotation);
-
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(kFrontFaceClockwise ? GL_CW : GL_CCW);
-  glUseProgram(litProgram_);
-  glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, viewProjection_.data());
-  glUniformMatrix4fv(litLightViewProj_, 1, GL_FALSE, lightViewProjection_.data());
-  const LightView& light = view_.light;
-  glUniform3f(litLightDir_, light.direction.x, light.direction.y, light.direction.z);
-  glUniform3f(litLightColor_, light.color.x * light.intensity, light.color.y * light.intensity,
-              light.color.z * light.intensity);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glUniform1i(litShadow_, 0);
-  glUniform1f(litShadowTexel_, 1.0f / kShadowSize);
+  beginLitPass(width, height);
   for (int kind = 0; kind < kShapeKinds; ++kind)
     drawInstances(kind, slot(kindStart_[kind]), view_.opaque[kind].size() + view_.shadowless[kind].size());
 

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <functional>
 
 #include "desktop/gl_math.h"
 #include "desktop/scene_view.h"
@@ -27,6 +28,11 @@ class Renderer {
   void draw(const eng::World& world, int width, int height);
   // The view and projection of the last frame (for tests and picking).
   const Mat4& viewProjection() const { return viewProjection_; }
+  // Clears the bound framebuffer and runs `drawCall` with the state of draw()'s lit
+  // pass for its last frame: the program, its camera, light and shadow-map uniforms,
+  // depth test and culling. The benchmarks' single-draw reference draws with it; the
+  // caller binds its own vertex array, whose instance attributes the program reads.
+  void drawLit(int width, int height, const std::function<void()>& drawCall);
 
  private:
   struct MeshBuffers {
@@ -36,6 +42,7 @@ class Renderer {
 
   void drawInstances(int kind, const ShapeInstance* first, std::size_t count);
   void renderShadowMap();
+  void beginLitPass(int width, int height);
   void ensureInstanceCapacity(std::size_t count);
 
   SceneView view_;

@@ -1062,6 +1062,8 @@ bool Physics::lineCast(Vector3 from, Vector3 to, std::uint32_t layerMask, Raycas
 
 Vector3 Physics::gravity() const { return fromBt(impl_->dyn.getGravity()); }
 
+const btDiscreteDynamicsWorld& Physics::bulletWorld() const { return impl_->dyn; }
+
 void Physics::setGravity(Vector3 g) {
   Impl& m = *impl_;
   m.dyn.setGravity(toBt(g));

@@ -6,6 +6,8 @@
 
 #include "platform/math/math.h"
 
+class btDiscreteDynamicsWorld;
+
 namespace eng {
 
 class World;
@@ -39,6 +41,10 @@ class Physics {
 
   Vector3 gravity() const;
   void setGravity(Vector3 g);
+
+  // The Bullet world behind the module, as the last step left it: the benchmarks copy
+  // its bodies into a bare world of their own to compare steps.
+  const btDiscreteDynamicsWorld& bulletWorld() const;
 
   // --- used by the components: they join in awake and leave in onDestroy ---
   void add(Collider& c);

@@ -1,0 +1,116 @@
+// Runs the registered benchmarks with the usual console output, then prints each
+// comparison of this run: our side, its reference, their ratio and the target.
+//
+//   physics tick: ours 48.1 us, reference 40.2 us, ratio 1.20 (target <= 1.25) met
+//
+// A benchmark's time is the median of its repetitions when it was repeated, else its
+// one run; wall-clock time throughout (the rasteriser works on threads of its own).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Comparison {
+  std::string what;
+  std::string ours;       // full benchmark names, as printed in the table above
+  std::string reference;
+  double target;          // the ratio ours / reference must stay at or below this
+};
+
+class Results {
+ public:
+  void add(const benchmark::BenchmarkReporter::Run& run) {
+    if (run.error_occurred) return;
+    const std::string name = run.run_name.str();
+    const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate) {
+      if (run.aggregate_name == "median") medians_[name] = seconds;
+      return;
+    }
+    single_[name] = seconds;
+    for (const auto& [key, counter] : run.counters) counters_[name][key] = counter.value;
+  }
+  // Seconds per item, or nothing when the benchmark did not run (filtered out or failed).
+  std::optional<double> seconds(const std::string& name) const {
+    if (auto it = medians_.find(name); it != medians_.end()) return it->second;
+    if (auto it = single_.find(name); it != single_.end()) return it->second;
+    return std::nullopt;
+  }
+  std::optional<double> counter(const std::string& name, const std::string& key) const {
+    auto it = counters_.find(name);
+    if (it == counters_.end()) return std::nullopt;
+    auto c = it->second.find(key);
+    return c == it->second.end() ? std::nullopt : std::optional<double>(c->second);
+  }
+
+ private:
+  std::map<std::string, double> medians_, single_;
+  std::map<std::string, std::map<std::string, double>> counters_;
+};
+
+inline std::string formatTime(double seconds) {
+  char buf[64];
+  if (seconds >= 1e-3)
+    std::snprintf(buf, sizeof buf, "%.2f ms", seconds * 1e3);
+  else if (seconds >= 1e-6)
+    std::snprintf(buf, sizeof buf, "%.1f us", seconds * 1e6);
+  else
+    std::snprintf(buf, sizeof buf, "%.1f ns", seconds * 1e9);
+  return buf;
+}
+
+// One line of the summary; false when the target is missed.
+inline bool printComparison(const std::string& what, double ours, double reference, double target) {
+  const double ratio = ours / reference;
+  const bool met = ratio <= target;
+  std::printf("%s: ours %s, reference %s, ratio %.2f (target <= %.2f) %s\n", what.c_str(), formatTime(ours).c_str(),
+              formatTime(reference).c_str(), ratio, target, met ? "met" : "MISSED");
+  return met;
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit SummaryReporter(Results& results) : results_(results) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    benchmark::ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) results_.add(r);
+  }
+
+ private:
+  Results& results_;
+};
+
+// The benchmarks' main: runs them, then prints the comparisons whose both sides ran and
+// whatever `extra` adds. The exit status is that of the run, not of the targets.
+inline int runWithSummary(int argc, char** argv, const std::vector<Comparison>& comparisons,
+                          const std::function<void(const Results&)>& extra = {}) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Results results;
+  SummaryReporter reporter(results);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\n--- ratios against the references ---\n");
+  int printed = 0;
+  for (const Comparison& c : comparisons) {
+    auto ours = results.seconds(c.ours), reference = results.seconds(c.reference);
+    if (!ours || !reference) continue;
+    printComparison(c.what, *ours, *reference, c.target);
+    ++printed;
+  }
+  if (extra) extra(results);
+  if (printed == 0 && !extra) std::printf("(no comparison had both of its sides run)\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace bench
