@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace desktop {
@@ -44,6 +45,31 @@ std::string writePng(const std::filesystem::path& file, const std::uint8_t* rgba
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(out) != 0) return "cannot write " + file.string() + ": " + std::strerror(errno);
+  return {};
+}
+
+std::string readPng(const std::filesystem::path& file, RgbImage& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) {
+    // libpng's message for a file it cannot open is a bare "fopen failed"; errno says why.
+    const int err = errno;
+    std::string why = image.message;
+    png_image_free(&image);
+    if (!std::filesystem::exists(file)) return "cannot read " + file.string() + ": " + std::strerror(err ? err : ENOENT);
+    return "cannot read " + file.string() + ": " + why;
+  }
+  image.format = PNG_FORMAT_RGB;
+  RgbImage read;
+  read.width = static_cast<int>(image.width);
+  read.height = static_cast<int>(image.height);
+  read.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, read.rgb.data(), 0, nullptr)) {
+    std::string why = image.message;
+    png_image_free(&image);
+    return "cannot read " + file.string() + ": " + why;
+  }
+  out = std::move(read);
   return {};
 }
 
