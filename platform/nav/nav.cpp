@@ -41,6 +41,9 @@ struct NavAgentSlot {
   Vector3 request;       // the destination as asked for
   Vector3 end;           // the end of the path found for it
   float speed = 0;       // current speed along the path
+  // The string-pulled length of the corridor as it stands; below 0 when the corridor
+  // changed since it was measured. An agent standing still keeps its measure.
+  float length = -1;
 };
 
 struct Navigation::Impl {
@@ -96,6 +99,7 @@ struct Navigation::Impl {
     s.placed = nearest(objectPos - Vector3::up() * a.baseOffset, placeExtents(a), false, ref, at);
     if (!s.placed) return;
     s.corridor.reset(ref, f3(at));
+    s.length = -1;
     s.replan = a.hasPath_;
     // Agents move their objects themselves; a body on the object only follows.
     if (auto* body = a.gameObject().getComponent<Rigidbody>(); body && !body->isKinematic) body->setKinematic(true);
@@ -114,6 +118,7 @@ struct Navigation::Impl {
       }
     }
     s.replan = false;
+    s.length = -1;
     dtPolyRef endRef;
     Vector3 endPos;
     a.hasPath_ = false;
@@ -158,8 +163,14 @@ struct Navigation::Impl {
     return best >= 0;
   }
 
-  // Along the string-pulled path from the agent to the corridor's end.
+  // Along the string-pulled path from the agent to the corridor's end: measured again
+  // only when the corridor has changed.
   float pathLength(NavAgentSlot& s) {
+    if (s.length < 0) s.length = measure(s);
+    return s.length;
+  }
+
+  float measure(NavAgentSlot& s) {
     int n = 0;
     dtStatus st = query->findStraightPath(s.corridor.getPos(), s.corridor.getTarget(), s.corridor.getPath(),
                                           s.corridor.getPathCount(), straight.data(), straightFlags.data(),
@@ -206,6 +217,7 @@ struct Navigation::Impl {
       goal = d > left ? goal + (target - goal) * (left / d) : target;
     }
     s.corridor.movePosition(f3(goal), query.get(), &filter);
+    s.length = -1;
     Vector3 now = v3(s.corridor.getPos());
     a.velocity_ = (now - from) / dt;
     s.speed = speedNow;
@@ -405,6 +417,7 @@ bool Navigation::warp(NavAgent& agent, Vector3 position) {
   }
   t.setPosition(at + Vector3::up() * agent.baseOffset);
   s->corridor.reset(ref, f3(at));
+  s->length = -1;
   s->placed = true;
   s->seen = t.position();
   s->speed = 0;
