@@ -60,6 +60,10 @@ struct TypeInfo {
   std::function<bool(const Component&)> isInstance;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Whether the class (or a base below Component) overrides the step: the world visits
+  // only those in each phase.
+  bool updates = true;
+  bool lateUpdates = true;
 
   const FieldInfo* field(std::string_view n) const;
   const MethodInfo* method(std::string_view n) const;
@@ -221,6 +225,8 @@ class Registry {
     info->type = typeid(T);
     if constexpr (std::is_default_constructible_v<T>) info->create = [] { return std::make_unique<T>(); };
     info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    info->updates = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+    info->lateUpdates = !std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>;
     TypeInfo& ref = *info;
     add(std::move(info));
     return TypeBuilder<T>(*this, ref);

@@ -35,6 +35,9 @@ World::World(WorldOptions options)
   });
   objects_.reserve(1024);
   components_.reserve(4096);
+  unstarted_.reserve(4096);
+  updaters_.reserve(1024);
+  lateUpdaters_.reserve(1024);
 }
 
 World::~World() {
@@ -44,6 +47,9 @@ World::~World() {
   // Components are told before anything is freed, so subsystems can drop them.
   for (Component* c : components_) c->onDestroy();
   components_.clear();
+  unstarted_.clear();
+  updaters_.clear();
+  lateUpdaters_.clear();
   objects_.clear();
   ads_.reset();  // joins the network's worker before the rest goes
 }
@@ -68,6 +74,9 @@ GameObject& World::createObject(std::string name, Transform* parent) {
 void World::adopt(Component& c) {
   c.type_ = registry_->of(c);
   components_.push_back(&c);
+  unstarted_.push_back(&c);
+  if (!c.type_ || c.type_->updates) updaters_.push_back(&c);
+  if (!c.type_ || c.type_->lateUpdates) lateUpdaters_.push_back(&c);
   if (awakeDeferred_ > 0) {
     awaitingAwake_.push_back(&c);
   } else {
@@ -161,12 +170,16 @@ void World::loadScene(int buildIndex) {
 }
 
 void World::runStarts() {
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
+  // Components made by a start are appended and start in this same pass if shown.
+  bool any = false;
+  for (std::size_t i = 0; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i];
     if (c->started_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    any = true;
     c->start();
   }
+  if (any) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
 }
 
 void World::frame(float dt) {
@@ -189,8 +202,8 @@ void World::frame(float dt) {
   }
   if (fixedAccumulator_ > Time::fixedDeltaTime) fixedAccumulator_ = 0;  // drop what we cannot catch up
   // 4. update
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
+  for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
+    Component* c = updaters_[i];
     if (c->started_ && c->isActiveAndEnabled()) c->update();
   }
   // 5. delayed calls, then routines
@@ -200,8 +213,8 @@ void World::frame(float dt) {
   nav_->step(dt);
   anim_->step(dt);
   // 7. lateUpdate
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
+  for (std::size_t i = 0, n = lateUpdaters_.size(); i < n; ++i) {
+    Component* c = lateUpdaters_[i];
     if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
   }
   // 8. end of frame
@@ -317,7 +330,11 @@ void World::flushDestroyed() {
     o->markDead();
     if (Transform* p = o->transform_.parent(); p && !p->gameObject().destroying_) o->transform_.detachFromParent();
   }
-  std::erase_if(components_, [](Component* c) { return c->gameObject().destroying_; });
+  const auto dying = [](const Component* c) { return c->gameObject().destroying_; };
+  std::erase_if(components_, dying);
+  std::erase_if(unstarted_, dying);
+  std::erase_if(updaters_, dying);
+  std::erase_if(lateUpdaters_, dying);
   std::erase_if(invokes_, [](const PendingInvoke& p) { return !p.target; });
   for (RoutineSlot& r : routines_)
     if (!r.owner) {

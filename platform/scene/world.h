@@ -145,6 +145,11 @@ class World {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order
+  // Subsequences of components_, in the same order: those not started yet, and those
+  // whose class has an update or lateUpdate step (unregistered classes count as having both).
+  std::vector<Component*> unstarted_;
+  std::vector<Component*> updaters_;
+  std::vector<Component*> lateUpdaters_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<PendingInvoke> invokes_;

@@ -44,6 +44,13 @@ class StepLogger : public eng::Component {
   }
 };
 
+// Steps only through its base class; and a class with no steps at all.
+class InheritedSteps : public StepLogger {};
+class NoSteps : public eng::Component {
+ public:
+  void start() override { logStep("start " + gameObject().name); }
+};
+
 void registerTestTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -56,6 +63,8 @@ void registerTestTypes() {
         .method("hit", &StepLogger::hit)
         .method("later", &StepLogger::later)
         .method("add", &StepLogger::add);
+    eng::Registry::instance().define<InheritedSteps>("InheritedSteps");
+    eng::Registry::instance().define<NoSteps>("NoSteps");
   });
 }
 
@@ -100,6 +109,20 @@ TEST_F(WorldTest, FrameRunsUpdatesThenDelayedCallsThenLateUpdates) {
   world.invoke(logger("b"), "later", 0);
   world.frame(1 / 60.f);
   EXPECT_EQ(log, (std::vector<std::string>{"update a", "update b", "later b", "late a", "late b"}));
+}
+
+// The world visits in each phase only the classes with that step: one inherited from a
+// registered base counts, in creation order among the others.
+TEST_F(WorldTest, StepsInheritedFromABaseRunInCreationOrder) {
+  load(R"({"objects": [
+    {"name": "q", "components": [{"type": "NoSteps"}]},
+    {"name": "i", "components": [{"type": "InheritedSteps"}]},
+    {"name": "s", "components": [{"type": "StepLogger"}, {"type": "NoSteps"}]}
+  ]})");
+  EXPECT_EQ(log, (std::vector<std::string>{"awake i", "awake s", "start q", "start i", "start s", "start s"}));
+  log.clear();
+  world.frame(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"update i", "update s", "late i", "late s"}));
 }
 
 TEST_F(WorldTest, StartRunsAtFirstShownFrameOnly) {
