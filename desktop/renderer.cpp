@@ -88,16 +88,44 @@ constexpr const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-Mesh meshOf(int kind) {
+Mesh meshOf(int kind, bool coarse) {
   switch (kind) {
-    case 1: return makeSphere();
-    case 2: return makeCapsule();
-    case 3: return makeCylinder();
+    case 1: return coarse ? makeSphere(12, 8) : makeSphere();
+    case 2: return coarse ? makeCapsule(12, 8) : makeCapsule();
+    case 3: return coarse ? makeCylinder(12) : makeCylinder();
     default: return makeBox();
   }
 }
 
 }  // namespace
+
+void Renderer::upload(MeshBuffers& b, const Mesh& mesh) {
+  glGenVertexArrays(1, &b.vao);
+  glGenBuffers(1, &b.vertices);
+  glGenBuffers(1, &b.indices);
+  glBindVertexArray(b.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, b.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+               mesh.vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, cap)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
+  b.indexCount = static_cast<GLsizei>(mesh.indices.size());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  for (GLuint loc = 3; loc <= 6; ++loc) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribDivisor(loc, 1);
+  }
+  glBindVertexArray(0);
+}
 
 Renderer::Renderer() {
   std::string litVs = std::string(kInstanceVertex) + kLitVertexMain;
@@ -114,32 +142,8 @@ Renderer::Renderer() {
 
   glGenBuffers(1, &instanceBuffer_);
   for (int kind = 0; kind < kShapeKinds; ++kind) {
-    Mesh mesh = meshOf(kind);
-    MeshBuffers& b = meshes_[kind];
-    glGenVertexArrays(1, &b.vao);
-    glGenBuffers(1, &b.vertices);
-    glGenBuffers(1, &b.indices);
-    glBindVertexArray(b.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, b.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, cap)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
-    b.indexCount = static_cast<GLsizei>(mesh.indices.size());
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    for (GLuint loc = 3; loc <= 6; ++loc) {
-      glEnableVertexAttribArray(loc);
-      glVertexAttribDivisor(loc, 1);
-    }
+    upload(meshes_[kind], meshOf(kind, false));
+    upload(shadowMeshes_[kind], meshOf(kind, true));
   }
   glBindVertexArray(0);
 
@@ -163,11 +167,12 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
-  for (MeshBuffers& b : meshes_) {
-    glDeleteVertexArrays(1, &b.vao);
-    glDeleteBuffers(1, &b.vertices);
-    glDeleteBuffers(1, &b.indices);
-  }
+  for (auto* set : {&meshes_, &shadowMeshes_})
+    for (MeshBuffers& b : *set) {
+      glDeleteVertexArrays(1, &b.vao);
+      glDeleteBuffers(1, &b.vertices);
+      glDeleteBuffers(1, &b.indices);
+    }
   glDeleteBuffers(1, &instanceBuffer_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTexture_);
@@ -183,10 +188,10 @@ void Renderer::ensureInstanceCapacity(std::size_t count) {
                GL_STREAM_DRAW);
 }
 
-void Renderer::drawInstances(int kind, const ShapeInstance* first, std::size_t count) {
+void Renderer::drawInstances(int kind, const ShapeInstance* first, std::size_t count, bool coarse) {
   if (count == 0) return;
   // `first` is an offset into the instance buffer, written as a pointer the way OpenGL takes it.
-  const MeshBuffers& b = meshes_[kind];
+  const MeshBuffers& b = (coarse ? shadowMeshes_ : meshes_)[kind];
   glBindVertexArray(b.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   const auto base = reinterpret_cast<std::uintptr_t>(first);
@@ -208,7 +213,7 @@ const ShapeInstance* slot(std::size_t index) {
 
 }  // namespace
 
-void Renderer::renderShadowMap() {
+void Renderer::fitShadowMap() {
   // The whole scene when it is small enough for crisp shadows; otherwise the
   // part around where the camera looks.
   eng::Vector3 centre = (view_.boundsMin + view_.boundsMax) * 0.5f;
@@ -225,7 +230,62 @@ void Renderer::renderShadowMap() {
   const eng::Vector3 eye = centre - dir * (radius + 1);
   lightViewProjection_ = orthographic(-radius, radius, -radius, radius, 0.05f, 2 * radius + 2) *
                          viewMatrix(eye, eng::Quaternion::lookRotation(dir, up));
+}
 
+namespace {
+
+// Half the diagonal of an instance's box: no point of the shape lies farther from its centre.
+float reachOf(const ShapeInstance& in) {
+  const float y = in.size[1] + 2 * in.stretch;
+  return 0.5f * std::sqrt(in.size[0] * in.size[0] + y * y + in.size[2] * in.size[2]);
+}
+
+}  // namespace
+
+void Renderer::selectCasters(float aspect) {
+  // Every shape the camera can see lies in the view frustum up to the farthest shape:
+  // its fragments read the shadow map inside that frustum's outline as the light sees
+  // it. A caster wholly outside the outline writes only texels no visible fragment
+  // reads, so it is left out, and the picture is the same.
+  const CameraView& cam = view_.camera;
+  float farthest = 0;
+  auto reach = [&](const ShapeInstance& in) {
+    const eng::Vector3 p{in.position[0], in.position[1], in.position[2]};
+    farthest = std::max(farthest, (p - cam.position).length() + reachOf(in));
+  };
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    for (const auto& in : view_.opaque[kind]) reach(in);
+    for (const auto& in : view_.shadowless[kind]) reach(in);
+  }
+  for (const auto& b : view_.blended) reach(b.instance);
+  const float nearD = std::max(cam.nearClip, 0.001f);
+  const float farD = std::clamp(farthest, nearD, std::max(cam.farClip, nearD + 0.01f));
+  const float tanY = std::tan(cam.fieldOfView * 0.5f * eng::kDeg2Rad);
+  const eng::Vector3 forward = cam.rotation * eng::Vector3::forward();
+  const eng::Vector3 right = cam.rotation * eng::Vector3::right();
+  const eng::Vector3 up = cam.rotation * eng::Vector3::up();
+  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+  for (float d : {nearD, farD})
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f}) {
+        const eng::Vector3 corner = cam.position + forward * d + right * (sx * d * tanY * aspect) + up * (sy * d * tanY);
+        const auto p = lightViewProjection_.apply(corner);
+        for (int i = 0; i < 2; ++i) lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
+      }
+  // The filter reads up to a texel beyond a fragment's own; keep a few more.
+  const float margin = 4 * 2.0f / kShadowSize;
+  // The light's projection is orthographic: lengths scale alike in x and y.
+  const float perMetre = std::hypot(lightViewProjection_.at(0, 0), lightViewProjection_.at(0, 1), lightViewProjection_.at(0, 2));
+  for (int kind = 0; kind < kShapeKinds; ++kind)
+    for (const auto& in : view_.opaque[kind]) {
+      const auto p = lightViewProjection_.apply({in.position[0], in.position[1], in.position[2]});
+      const float r = reachOf(in) * perMetre + margin;
+      if (p[0] + r < lo[0] || p[0] - r > hi[0] || p[1] + r < lo[1] || p[1] - r > hi[1]) continue;
+      casters_[kind].push_back(in);
+    }
+}
+
+void Renderer::renderShadowMap() {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, kShadowSize, kShadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -234,7 +294,8 @@ void Renderer::renderShadowMap() {
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depthProgram_);
   glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProjection_.data());
-  for (int kind = 0; kind < kShapeKinds; ++kind) drawInstances(kind, slot(kindStart_[kind]), view_.opaque[kind].size());
+  for (int kind = 0; kind < kShapeKinds; ++kind)
+    drawInstances(kind, slot(casterStart_[kind]), casters_[kind].size(), true);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -274,26 +335,44 @@ void Renderer::draw(const eng::World& world, int width, int height) {
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   gatherScene(world, view_);
+  const CameraView& cam = view_.camera;
+  const float aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
+  viewProjection_ = perspective(cam.fieldOfView, aspect, std::max(cam.nearClip, 0.001f),
+                                std::max(cam.farClip, cam.nearClip + 0.01f)) *
+                    viewMatrix(cam.position, cam.rotation);
+  for (auto& v : casters_) v.clear();
+  if (!view_.empty) {
+    fitShadowMap();
+    selectCasters(aspect);
+  }
 
-  // Per kind, the shadow casters and then the rest, so that each pass draws one range.
+  // Per kind, the shadow casters and then the rest, so that each pass draws one range;
+  // then the blended shapes, then the casters the shadow map needs.
   std::size_t total = view_.blended.size();
-  for (int kind = 0; kind < kShapeKinds; ++kind) total += view_.opaque[kind].size() + view_.shadowless[kind].size();
+  for (int kind = 0; kind < kShapeKinds; ++kind)
+    total += view_.opaque[kind].size() + view_.shadowless[kind].size() + casters_[kind].size();
   ensureInstanceCapacity(total);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   std::size_t at = 0;
+  auto put = [&](const std::vector<ShapeInstance>& v) {
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ShapeInstance)),
+                    static_cast<GLsizeiptr>(v.size() * sizeof(ShapeInstance)), v.data());
+    at += v.size();
+  };
   for (int kind = 0; kind < kShapeKinds; ++kind) {
     kindStart_[kind] = at;
-    for (const auto* v : {&view_.opaque[kind], &view_.shadowless[kind]}) {
-      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ShapeInstance)),
-                      static_cast<GLsizeiptr>(v->size() * sizeof(ShapeInstance)), v->data());
-      at += v->size();
-    }
+    put(view_.opaque[kind]);
+    put(view_.shadowless[kind]);
   }
   const std::size_t blendedStart = at;
   for (const auto& b : view_.blended) {
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ShapeInstance)), sizeof(ShapeInstance),
                     &b.instance);
     ++at;
+  }
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    casterStart_[kind] = at;
+    put(casters_[kind]);
   }
 
   glEnable(GL_DEPTH_TEST);
@@ -303,11 +382,6 @@ void Renderer::draw(const eng::World& world, int width, int height) {
   if (!view_.empty) renderShadowMap();
 
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-  const CameraView& cam = view_.camera;
-  const float aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
-  viewProjection_ = perspective(cam.fieldOfView, aspect, std::max(cam.nearClip, 0.001f),
-                                std::max(cam.farClip, cam.nearClip + 0.01f)) *
-                    viewMatrix(cam.position, cam.rotation);
   beginLitPass(width, height);
   for (int kind = 0; kind < kShapeKinds; ++kind)
     drawInstances(kind, slot(kindStart_[kind]), view_.opaque[kind].size() + view_.shadowless[kind].size());

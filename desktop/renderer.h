@@ -16,6 +16,8 @@ class World;
 
 namespace desktop {
 
+struct Mesh;
+
 class Renderer {
  public:
   // Needs a current OpenGL 3.3 core context; builds the meshes and shaders.
@@ -40,13 +42,19 @@ class Renderer {
     GLsizei indexCount = 0;
   };
 
-  void drawInstances(int kind, const ShapeInstance* first, std::size_t count);
+  void upload(MeshBuffers& buffers, const Mesh& mesh);
+  void drawInstances(int kind, const ShapeInstance* first, std::size_t count, bool coarse = false);
+  void fitShadowMap();
+  void selectCasters(float aspect);
   void renderShadowMap();
   void beginLitPass(int width, int height);
   void ensureInstanceCapacity(std::size_t count);
 
   SceneView view_;
   std::array<MeshBuffers, kShapeKinds> meshes_;
+  // Fewer segments for the round kinds, for the shadow map only: a quarter of the
+  // triangles, and the edges of their shadows move by about a texel (3 cm over an office).
+  std::array<MeshBuffers, kShapeKinds> shadowMeshes_;
   GLuint instanceBuffer_ = 0;
   std::size_t instanceCapacity_ = 0;
   GLuint litProgram_ = 0, depthProgram_ = 0;
@@ -57,6 +65,10 @@ class Renderer {
   static constexpr int kShadowSize = 2048;
   static constexpr float kShadowReach = 30;  // metres from the shadow map's centre to its edge, at most
   std::array<std::size_t, kShapeKinds> kindStart_{};
+  // The casters whose shadows can fall where the camera looks, and where they start in
+  // the instance buffer.
+  std::array<std::vector<ShapeInstance>, kShapeKinds> casters_;
+  std::array<std::size_t, kShapeKinds> casterStart_{};
   Mat4 viewProjection_ = Mat4::identity();
   Mat4 lightViewProjection_ = Mat4::identity();
 };
