@@ -27,7 +27,9 @@ void player::kekka() {
                                             std::to_string(popularity) + " 獲得");
   ca->gamestance = 1;
 
+  // The three totals are booked together: a crash leaves all of them or none.
   eng::Store& store = world().store();
+  eng::Store::Transaction booking(store);
   store.setInt("gold", store.getInt("gold", 0) + sales);
   store.setInt("sinrai", std::max(0, store.getInt("sinrai", 0) + trust));
   store.setInt("ninki", std::max(0, store.getInt("ninki", 0) + popularity));

@@ -21,6 +21,9 @@ void camera::play() {
   // Purchase: affordable, for sale (every entry but the default one) and not owned yet.
   bool* flag = ownedFlag(male);
   if (gold >= Hgold && sinrai >= Hsinrai && ninki >= Hninki && flag && !*flag) {
+    // The flag and the lowered amounts are one booking: never the item
+    // without the payment, nor the payment without the item.
+    eng::Store::Transaction purchase(world().store());
     *flag = true;
     world().store().setInt(carouselEntry(male).key, 1);
     if (male >= kFirstAxeEntry) {

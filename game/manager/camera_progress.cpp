@@ -129,7 +129,9 @@ void camera::writeScoreboard() {
 }
 
 void camera::goldset() {
+  // The three amounts are stored together; a purchase's flag joins them (camera::play).
   eng::Store& store = world().store();
+  eng::Store::Transaction together(store);
   store.setInt("gold", gold);
   store.setInt("sinrai", sinrai);
   store.setInt("ninki", ninki);

@@ -78,6 +78,13 @@ void bindKey(sqlite3_stmt* s, std::string_view key) {
   sqlite3_bind_text(s, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
 }
 
+void bindValue(sqlite3_stmt* s, const std::variant<int, float>& v) {
+  if (v.index() == 0)
+    sqlite3_bind_int64(s, 2, std::get<int>(v));
+  else  // float -> double is exact, so reading back as float gives the same bits.
+    sqlite3_bind_double(s, 2, static_cast<double>(std::get<float>(v)));
+}
+
 }  // namespace
 
 struct Store::Impl {
@@ -87,6 +94,10 @@ struct Store::Impl {
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* list = nullptr;
+  // The open transaction: how deeply nested, and its writes so far, which carry
+  // over to memory when the file cannot take them.
+  int depth = 0;
+  std::vector<Entry> batch;
 
   ~Impl() { close(); }
 
@@ -100,6 +111,13 @@ struct Store::Impl {
   }
 
   std::string error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+  // SQLite's message, with the system's when a file operation failed.
+  std::string errorWithCause() const {
+    std::string why = error();
+    if (const int e = db ? sqlite3_system_errno(db) : 0) why += std::string(": ") + std::strerror(e);
+    return why;
+  }
 
   OpenFailure failure(int rc) const { return {fileAtFault(rc), error()}; }
 
@@ -211,6 +229,80 @@ struct Store::Impl {
     if (auto f = open(":memory:")) report("cannot create even an in-memory store: " + f->why);
   }
 
+  // Fills the (memory) store with the values of a file that cannot be written,
+  // so that the run starts from what was saved. False when it cannot be read.
+  bool copyFrom(const fs::path& path) {
+    // A read-only directory cannot hold the log a WAL file needs even for reading;
+    // then the file is read as it stands (immutable), without its log.
+    for (const char* mode : {"mode=ro", "immutable=1"}) {
+      sqlite3* src = nullptr;
+      const std::string uri = "file:" + uriPath(path) + "?" + mode;
+      bool done = false;
+      std::vector<Entry> found;
+      if (sqlite3_open_v2(uri.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(src, kBusyTimeoutMs);
+        Stmt st;
+        if (sqlite3_prepare_v2(src, "SELECT key, value FROM settings", -1, &st.s, nullptr) == SQLITE_OK) {
+          int rc;
+          while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            if (auto e = rowEntry(st.s)) found.push_back(std::move(*e));
+          }
+          done = rc == SQLITE_DONE;
+        }
+      }
+      sqlite3_close_v2(src);
+      if (!done) continue;
+      for (const Entry& e : found) upsertRow(e.key, e.value);
+      return true;
+    }
+    return false;
+  }
+
+  // A path as the file: URI wants it, with the characters it reserves escaped.
+  static std::string uriPath(const fs::path& path) {
+    std::string out;
+    for (unsigned char c : path.string()) {
+      if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        out += hex;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    return out;
+  }
+
+  // The entry of a row (key, value); nullopt for a value this game never writes.
+  static std::optional<Entry> rowEntry(sqlite3_stmt* s) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    std::string key(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    switch (sqlite3_column_type(s, 1)) {
+      case SQLITE_INTEGER: {
+        sqlite3_int64 v = sqlite3_column_int64(s, 1);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+          return Entry{std::move(key), static_cast<int>(v)};
+        return std::nullopt;
+      }
+      case SQLITE_FLOAT:
+        return Entry{std::move(key), static_cast<float>(sqlite3_column_double(s, 1))};
+      default:
+        return std::nullopt;
+    }
+  }
+
+  std::vector<Entry> entries() const {
+    std::vector<Entry> out;
+    if (!list) return out;
+    ResetOnExit guard{list};
+    int rc;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+      if (auto e = rowEntry(list)) out.push_back(std::move(*e));
+    }
+    if (rc != SQLITE_DONE) readFailed("*", rc);
+    return out;
+  }
+
   void openDir(const fs::path& dir) {
     const fs::path path = dir / kFileName;
     std::error_code ec;
@@ -231,9 +323,10 @@ struct Store::Impl {
     if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     close();
     if (!f->broken) {
-      report("cannot open " + quoted(path) + " (" + f->why +
-             "); the file is left as it is and settings will not be kept after this run");
       openMemory();
+      const bool copied = copyFrom(path);
+      report("cannot open " + quoted(path) + " for writing (" + f->why + "); the file is left as it is" +
+             (copied ? ", this run starts from its values" : "") + " and settings will not be kept after this run");
       return;
     }
 
@@ -317,15 +410,56 @@ struct Store::Impl {
       readFailed(key, rc);
   }
 
-  template <class Bind>
-  void write(std::string_view key, Bind&& bindValue) {
-    if (!upsert) return;
+  // SQLITE_DONE when the row is written.
+  int upsertRow(std::string_view key, const std::variant<int, float>& v) {
+    if (!upsert) return SQLITE_MISUSE;
     ResetOnExit guard{upsert};
     bindKey(upsert, key);
-    bindValue(upsert);
-    int rc = sqlite3_step(upsert);
-    if (rc != SQLITE_DONE)
-      report("cannot write \"" + std::string(key) + "\" to " + where() + ": " + sqlite3_errmsg(db));
+    bindValue(upsert, v);
+    return sqlite3_step(upsert);
+  }
+
+  // IMMEDIATE takes the write lock at once, so that a read-modify-write inside
+  // (the day's result) cannot interleave with another instance's.
+  void begin() {
+    if (depth++ > 0 || !db) return;
+    if (exec("BEGIN IMMEDIATE") != SQLITE_OK) saveFailed(std::nullopt);
+  }
+
+  void end() {
+    if (depth == 0 || --depth > 0) return;
+    if (db && !sqlite3_get_autocommit(db) && exec("COMMIT") != SQLITE_OK) saveFailed(std::nullopt);
+    batch.clear();
+  }
+
+  // A single write is a transaction of its own.
+  void write(std::string_view key, const std::variant<int, float>& v) {
+    begin();
+    batch.push_back({std::string(key), v});
+    if (upsertRow(key, v) != SQLITE_DONE) saveFailed(key);
+    end();
+  }
+
+  // The file refused a write of the open transaction (or its commit): the file
+  // keeps what it held before the transaction, and the run goes on in memory
+  // from those values plus the transaction's writes, so that what the game shows
+  // and what the store reads stay together. Later writes stay in memory too: a
+  // later commit to the file could book one group without an earlier one.
+  // `key` names the write that failed; none for the start or the commit.
+  void saveFailed(std::optional<std::string_view> key) {
+    const std::string why = errorWithCause();
+    const std::string what = key ? " \"" + std::string(*key) + "\"" : "";
+    if (file.empty()) {
+      report("cannot write" + what + " to memory: " + why);
+      return;
+    }
+    if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
+    const std::vector<Entry> kept = entries();
+    report("cannot save" + what + " to " + quoted(file) + " (" + why +
+           "); the file keeps its values from before and this run's changes are kept only in memory");
+    openMemory();
+    for (const Entry& e : kept) upsertRow(e.key, e.value);
+    for (const Entry& e : batch) upsertRow(e.key, e.value);
   }
 };
 
@@ -378,9 +512,7 @@ float Store::getFloat(std::string_view key, float def) const {
   return result;
 }
 
-void Store::setInt(std::string_view key, int v) {
-  impl_->write(key, [v](sqlite3_stmt* s) { sqlite3_bind_int64(s, 2, v); });
-}
+void Store::setInt(std::string_view key, int v) { impl_->write(key, v); }
 
 void Store::setFloat(std::string_view key, float v) {
   if (std::isnan(v)) {
@@ -388,36 +520,14 @@ void Store::setFloat(std::string_view key, float v) {
     report("cannot store NaN under \"" + std::string(key) + "\"; keeping the stored value");
     return;
   }
-  // float -> double is exact, so reading back as float gives the same bits.
-  impl_->write(key, [v](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, static_cast<double>(v)); });
+  impl_->write(key, v);
 }
 
-std::vector<Store::Entry> Store::all() const {
-  std::vector<Entry> out;
-  sqlite3_stmt* s = impl_->list;
-  if (!s) return out;
-  ResetOnExit guard{s};
-  int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    std::string key(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-    switch (sqlite3_column_type(s, 1)) {
-      case SQLITE_INTEGER: {
-        sqlite3_int64 v = sqlite3_column_int64(s, 1);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-          out.push_back({std::move(key), static_cast<int>(v)});
-        break;
-      }
-      case SQLITE_FLOAT:
-        out.push_back({std::move(key), static_cast<float>(sqlite3_column_double(s, 1))});
-        break;
-      default:
-        break;
-    }
-  }
-  if (rc != SQLITE_DONE) impl_->readFailed("*", rc);
-  return out;
-}
+std::vector<Store::Entry> Store::all() const { return impl_->entries(); }
+
+Store::Transaction::Transaction(Store& store) : store_(store) { store_.impl_->begin(); }
+
+Store::Transaction::~Transaction() { store_.impl_->end(); }
 
 const fs::path& Store::file() const { return impl_->file; }
 

@@ -1,5 +1,6 @@
 // The persistent key/value settings store: typed int and float values by key,
-// kept in one SQLite file. Every write is durable when the call returns.
+// kept in one SQLite file. Every write is durable when the call returns, and the
+// writes grouped by a Transaction reach the file all together or not at all.
 #pragma once
 
 #include <filesystem>
@@ -46,6 +47,23 @@ class Store {
   // cannot be stored: it is reported and the stored value stays.
   void setInt(std::string_view key, int v);
   void setFloat(std::string_view key, float v);
+
+  // Groups writes that belong together (a purchase, a day's result): they reach
+  // the file in one commit when the outermost Transaction ends, so a crash leaves
+  // either all of them or none. Reads inside see the writes made so far; a nested
+  // Transaction joins the one around it. When the file cannot take the commit
+  // (full disk, read-only, locked), the file keeps its earlier values, the error
+  // is reported and the store goes on in memory, the group's writes included.
+  class Transaction {
+   public:
+    explicit Transaction(Store& store);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+   private:
+    Store& store_;
+  };
 
   // Every entry, sorted by key (byte order).
   std::vector<Entry> all() const;

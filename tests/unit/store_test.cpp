@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -184,6 +185,54 @@ TEST(Store, AllListsEntriesSortedByKey) {
   s.setInt("bgm", 4);
   const std::vector<Store::Entry> want = {{"RunCount", 0}, {"bgm", 4}, {"gold", 11}, {"se", -3.5f}};
   EXPECT_EQ(s.all(), want);
+}
+
+namespace {
+
+// What another connection reads under `key` (nullopt when absent).
+std::optional<sqlite3_int64> readElsewhere(const fs::path& file, const char* key) {
+  sqlite3* db = nullptr;
+  std::optional<sqlite3_int64> out;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+    if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+}  // namespace
+
+TEST(Store, TransactionCommitsItsWritesTogetherAtTheOutermostEnd) {
+  TempDir dir;
+  Store s(dir.path());
+  s.setInt("gold", 100);
+  {
+    Store::Transaction outer(s);
+    s.setInt("gold", s.getInt("gold", 0) + 37);
+    {
+      Store::Transaction inner(s);  // joins the outer one: its end commits nothing
+      s.setInt("swim", 1);
+    }
+    ::testing::internal::CaptureStderr();
+    s.setFloat("NaN", std::nanf(""));  // refused, reported, and the rest still commits
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.getInt("gold", 0), 137) << "reads inside see the writes so far";
+    EXPECT_EQ(s.getInt("swim", 0), 1);
+    EXPECT_EQ(readElsewhere(dir.db(), "gold"), 100) << "nothing is visible before the outermost end";
+    EXPECT_EQ(readElsewhere(dir.db(), "swim"), std::nullopt);
+  }
+  EXPECT_EQ(readElsewhere(dir.db(), "gold"), 137);
+  EXPECT_EQ(readElsewhere(dir.db(), "swim"), 1);
+  // Single writes after it are their own transactions again.
+  s.setInt("gold", 5);
+  EXPECT_EQ(readElsewhere(dir.db(), "gold"), 5);
+  // The header says WAL (file format versions 2), which the durability rests on.
+  const std::string header = readFile(dir.db()).substr(18, 2);
+  EXPECT_EQ(header, std::string("\x02\x02"));
 }
 
 namespace {
