@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     std::cout << driver::usage();
     return 0;
   }
+  // A recording replays only on the seed it was made with: draw it here, where the script can name it.
+  if (options.record && !options.seed) options.seed = std::random_device{}();
 
   std::ifstream scriptFile;
   if (options.script) {

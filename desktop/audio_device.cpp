@@ -34,6 +34,10 @@ AudioDevice::AudioDevice(const eng::Audio& audio) : audio_(audio) {
   SDL_PauseAudioDevice(device_, 0);
 }
 
+void AudioDevice::setMuted(bool muted) {
+  if (device_) SDL_PauseAudioDevice(device_, muted ? 1 : 0);
+}
+
 AudioDevice::~AudioDevice() {
   if (device_) SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

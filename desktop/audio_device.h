@@ -21,6 +21,9 @@ class AudioDevice final : public eng::AudioOutput {
   AudioDevice& operator=(const AudioDevice&) = delete;
 
   bool open() const { return device_ != 0; }
+  // Silence that loses nothing: the device stops asking for samples, and what
+  // was playing goes on from where it was when unmuted.
+  void setMuted(bool muted);
 
   void start(std::uint64_t voice, const eng::SoundSpec& sound, std::string_view group, bool loop) override;
   void stop(std::uint64_t voice) override;

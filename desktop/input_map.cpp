@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "desktop/recorder.h"
+#include "driver/player_input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
@@ -25,6 +27,9 @@ constexpr std::string_view kPlay[] = {"playbt"sv};
 constexpr std::string_view kPrevious[] = {"playerchange Down"sv};
 constexpr std::string_view kNext[] = {"playerchange Up"sv};
 constexpr std::string_view kPadA[] = {"Attack"sv, "playbt"sv};
+// The title's settings button opens the panel and, pressed again, closes it;
+// in a day it is hidden and Escape does nothing.
+constexpr std::string_view kSettings[] = {"SettingBt"sv};
 
 // Pixels the virtual finger travels per frame at full deflection of the right stick.
 constexpr float kPadDragSpeed = 14;
@@ -43,6 +48,7 @@ std::span<const std::string_view> buttonsForKey(SDL_Keycode key) {
     case SDLK_RETURN: case SDLK_KP_ENTER: return kPlay;
     case SDLK_LEFT: return kPrevious;
     case SDLK_RIGHT: return kNext;
+    case SDLK_ESCAPE: return kSettings;
     default: return {};
   }
 }
@@ -137,6 +143,10 @@ void PointerTracker::up(int id, float x, float y) {
 void PointerTracker::cancel(int id) {
   Pointer* p = find(id);
   if (!p || !p->down) return;
+  if (p->began) {
+    p->id = -1;
+    return;
+  }
   p->down = false;
   p->canceled = true;
 }
@@ -146,7 +156,7 @@ void PointerTracker::cancelAll() {
     if (p.id >= 0) cancel(p.id);
 }
 
-void PointerTracker::emit(eng::Input& input) {
+void PointerTracker::emit(std::vector<eng::Touch>& out) {
   // At most a dozen pointers: pick them in the order they went down.
   std::uint64_t after = 0;
   for (;;) {
@@ -168,7 +178,7 @@ void PointerTracker::emit(eng::Input& input) {
     } else {
       phase = eng::TouchPhase::Stationary;
     }
-    input.queueTouch({p.id, p.x, p.y, phase});
+    out.push_back({p.id, p.x, p.y, phase});
     if (phase == eng::TouchPhase::Ended || phase == eng::TouchPhase::Canceled) p.id = -1;
   }
 }
@@ -196,13 +206,15 @@ void InputMapper::setViewport(int windowWidth, int windowHeight, int drawableWid
 float InputMapper::toPixelX(float windowX) const { return windowX * scaleX_; }
 float InputMapper::toPixelY(float windowY) const { return static_cast<float>(drawableHeight_) - windowY * scaleY_; }
 
+// Pressed at once, as the driver's `press` does, so that a recorded `press` replays it.
 void InputMapper::pressNamed(std::span<const std::string_view> names, eng::World& world) {
   for (std::string_view name : names) {
-    eng::GameObject* obj = world.find(name);
+    eng::GameObject* obj = world.findPath(name);
     if (!obj) continue;
     eng::Button* b = obj->getComponent<eng::Button>();
     if (b && b->isActiveAndEnabled() && b->interactable) {
-      world.ui().queuePress(eng::Ref<eng::Button>(b));
+      if (recorder_) recorder_->press(name);
+      b->press();
       return;
     }
   }
@@ -212,33 +224,47 @@ namespace {
 
 bool shownButton(std::span<const std::string_view> names, eng::World& world) {
   for (std::string_view name : names)
-    if (eng::GameObject* obj = world.find(name))
+    if (eng::GameObject* obj = world.findPath(name))
       if (auto* b = obj->getComponent<eng::Button>(); b && b->isActiveAndEnabled() && b->interactable) return true;
   return false;
 }
 
 }  // namespace
 
-void InputMapper::pointerDown(int id, float x, float y, eng::World& world) {
+// Pointers reach the UI and the game as whole-frame touches, when the frame's
+// touches are fed (see feedTouches); the release is fed as it happens.
+void InputMapper::pointerDown(int id, float x, float y) {
   bool anyDown = false;
   for (int i = 0; i < PointerTracker::kMaxPointers && !anyDown; ++i) anyDown = pointers_.isDown(i);
   if (!anyDown || primary_ < 0) primary_ = id;
-  world.ui().pointerDown(x, y, id);
   pointers_.down(id, x, y);
 }
 
-void InputMapper::pointerMove(int id, float x, float y, eng::World& world) {
-  world.ui().pointerMove(x, y, id);
-  pointers_.move(id, x, y);
-}
+void InputMapper::pointerMove(int id, float x, float y) { pointers_.move(id, x, y); }
 
 void InputMapper::pointerUp(int id, float x, float y, eng::World& world) {
-  world.ui().pointerUp(x, y, id);
   pointers_.up(id, x, y);
   if (id == primary_) {
+    if (recorder_) recorder_->release();
     world.input().queueRelease();
     primary_ = -1;
   }
+}
+
+void InputMapper::feedTouches(eng::World& world) {
+  touches_.clear();
+  pointers_.emit(touches_);
+  for (const eng::Touch& t : touches_) {
+    if (recorder_) recorder_->touch(t);
+    driver::feedTouch(world, t);
+  }
+}
+
+// Keys hold the stick every frame; only a change is worth a line of the script.
+void InputMapper::holdStick(eng::Joystick& stick, float h, float v) {
+  const float oldH = stick.Horizontal(), oldV = stick.Vertical();
+  stick.setHeld(h, v);
+  if (recorder_ && (stick.Horizontal() != oldH || stick.Vertical() != oldV)) recorder_->stick(h, v);
 }
 
 void InputMapper::handle(const SDL_Event& e, eng::World& world) {
@@ -246,11 +272,11 @@ void InputMapper::handle(const SDL_Event& e, eng::World& world) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouseDown_) break;
       mouseDown_ = true;
-      pointerDown(0, toPixelX(static_cast<float>(e.button.x)), toPixelY(static_cast<float>(e.button.y)), world);
+      pointerDown(0, toPixelX(static_cast<float>(e.button.x)), toPixelY(static_cast<float>(e.button.y)));
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-      pointerMove(0, toPixelX(static_cast<float>(e.motion.x)), toPixelY(static_cast<float>(e.motion.y)), world);
+      pointerMove(0, toPixelX(static_cast<float>(e.motion.x)), toPixelY(static_cast<float>(e.motion.y)));
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
@@ -265,8 +291,7 @@ void InputMapper::handle(const SDL_Event& e, eng::World& world) {
              std::any_of(fingers_.begin(), fingers_.begin() + fingerCount_, [&](const auto& f) { return f.second == id; }))
         ++id;
       fingers_[fingerCount_++] = {e.tfinger.fingerId, id};
-      pointerDown(id, e.tfinger.x * static_cast<float>(drawableWidth_), (1 - e.tfinger.y) * static_cast<float>(drawableHeight_),
-                  world);
+      pointerDown(id, e.tfinger.x * static_cast<float>(drawableWidth_), (1 - e.tfinger.y) * static_cast<float>(drawableHeight_));
       break;
     }
     case SDL_FINGERMOTION:
@@ -276,7 +301,7 @@ void InputMapper::handle(const SDL_Event& e, eng::World& world) {
         const float x = e.tfinger.x * static_cast<float>(drawableWidth_);
         const float y = (1 - e.tfinger.y) * static_cast<float>(drawableHeight_);
         if (e.type == SDL_FINGERMOTION) {
-          pointerMove(fingers_[i].second, x, y, world);
+          pointerMove(fingers_[i].second, x, y);
         } else {
           pointerUp(fingers_[i].second, x, y, world);
           fingers_[i] = fingers_[--fingerCount_];
@@ -320,26 +345,27 @@ void InputMapper::handle(const SDL_Event& e, eng::World& world) {
 }
 
 void InputMapper::releaseAll(eng::World& world) {
-  for (int id = 0; id < PointerTracker::kMaxPointers; ++id)
-    if (pointers_.isDown(id)) world.ui().pointerCancel(id);
+  // The cancels are fed now: the UI lets go at once, the game reads them next frame.
   pointers_.cancelAll();
-  if (primary_ >= 0) world.input().queueRelease();
+  feedTouches(world);
+  if (primary_ >= 0) {
+    if (recorder_) recorder_->release();
+    world.input().queueRelease();
+  }
   primary_ = -1;
   mouseDown_ = false;
   fingerCount_ = 0;
   padDragging_ = false;
   if (holding_) {
     // Keys still down steer again at the next frame that takes input.
-    if (eng::Joystick* stick = joystick(world); stick && !stick->dragging()) stick->setHeld(0, 0);
+    if (eng::Joystick* stick = joystick(world); stick && !stick->dragging()) holdStick(*stick, 0, 0);
     holding_ = false;
   }
 }
 
 eng::Joystick* InputMapper::joystick(eng::World& world) {
-  world.ui().drawOrder(order_);
-  for (eng::GameObject* obj : order_)
-    if (auto* stick = obj->getComponent<eng::Joystick>(); stick && stick->isActiveAndEnabled()) return stick;
-  return nullptr;
+  eng::Joystick* stick = driver::playerJoystick(world, order_);
+  return stick && stick->isActiveAndEnabled() ? stick : nullptr;
 }
 
 void InputMapper::updateJoystick(eng::World& world) {
@@ -354,7 +380,7 @@ void InputMapper::updateJoystick(eng::World& world) {
   }
   const bool steering = s.h != 0 || s.v != 0;
   if (!steering && !holding_) return;
-  if (eng::Joystick* stick = joystick(world); stick && !stick->dragging()) stick->setHeld(s.h, s.v);
+  if (eng::Joystick* stick = joystick(world); stick && !stick->dragging()) holdStick(*stick, s.h, s.v);
   holding_ = steering;
 }
 
@@ -382,7 +408,7 @@ void InputMapper::updatePadDrag() {
 void InputMapper::beginFrame(eng::World& world) {
   updateJoystick(world);
   updatePadDrag();
-  pointers_.emit(world.input());
+  feedTouches(world);
 }
 
 }  // namespace desktop

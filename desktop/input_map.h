@@ -1,7 +1,9 @@
 // Turns the player's mouse, fingers, keyboard and gamepad into the engine's
-// input: UI pointer events, touches with phases, the primary pointer release,
-// the joystick's held value and button presses by object name. No game rules:
-// keys name objects, and only shown, usable buttons are pressed.
+// input: touches with phases (routed through the UI as they are fed), the
+// primary pointer release, the joystick's held value and button presses by
+// object name. No game rules: keys name objects, and only shown, usable
+// buttons are pressed. Everything fed to the world goes through the driver's
+// player-input functions and, when recording, into the script as well.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +19,10 @@ namespace eng {
 class World;
 class GameObject;
 class Joystick;
+}
+
+namespace desktop {
+class ScriptRecorder;
 }
 
 namespace desktop {
@@ -47,14 +53,15 @@ class PointerTracker {
   void down(int id, float x, float y);
   void move(int id, float x, float y);
   void up(int id, float x, float y);
+  // A pointer that no touch has reported yet goes without a trace.
   void cancel(int id);
   void cancelAll();
   bool isDown(int id) const;
   // A touch id that no pointer uses, lowest first.
   int freeId() const;
 
-  // Queues this frame's touches, one per pointer, in the order the pointers went down.
-  void emit(eng::Input& input);
+  // This frame's touches, one per pointer, in the order the pointers went down.
+  void emit(std::vector<eng::Touch>& out);
 
  private:
   struct Pointer {
@@ -92,10 +99,15 @@ class InputMapper {
   // Lets go of everything held (focus lost, an ad taking the screen).
   void releaseAll(eng::World& world);
 
+  // From now on everything fed to the world is also written here (null: not recording).
+  void setRecorder(ScriptRecorder* recorder) { recorder_ = recorder; }
+
  private:
+  void feedTouches(eng::World& world);
+  void holdStick(eng::Joystick& stick, float h, float v);
   void pressNamed(std::span<const std::string_view> names, eng::World& world);
-  void pointerDown(int id, float x, float y, eng::World& world);
-  void pointerMove(int id, float x, float y, eng::World& world);
+  void pointerDown(int id, float x, float y);
+  void pointerMove(int id, float x, float y);
   void pointerUp(int id, float x, float y, eng::World& world);
   void updateJoystick(eng::World& world);
   void updatePadDrag();
@@ -116,6 +128,8 @@ class InputMapper {
   bool padDragging_ = false;
   float padDragX_ = 0, padDragY_ = 0;
   std::vector<eng::GameObject*> order_;
+  std::vector<eng::Touch> touches_;
+  ScriptRecorder* recorder_ = nullptr;
 };
 
 }  // namespace desktop

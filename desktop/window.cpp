@@ -4,7 +4,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "desktop/gl_util.h"
 #include "desktop/input_map.h"
 #include "desktop/png_file.h"
+#include "desktop/recorder.h"
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
 #include "driver/driver.h"
@@ -29,6 +32,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
+#include "platform/system/system.h"
 
 namespace desktop {
 
@@ -73,7 +77,8 @@ class LateLoops {
 
 class WindowFrontEnd final : public driver::FrontEnd {
  public:
-  WindowFrontEnd(eng::World& world, const driver::Options& options) : world_(world) {
+  WindowFrontEnd(eng::World& world, const driver::Options& options, ScriptRecorder* recorder)
+      : world_(world), recorder_(recorder), pauseOnBlur_(options.pauseOnBlur && !options.script) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -88,7 +93,9 @@ class WindowFrontEnd final : public driver::FrontEnd {
     if (epoxy_gl_version() < 33) throw std::runtime_error("OpenGL 3.3 is needed, the driver offers " +
                                                           std::to_string(epoxy_gl_version() / 10) + "." +
                                                           std::to_string(epoxy_gl_version() % 10));
-    SDL_GL_SetSwapInterval(1);
+    // Adaptive vsync where the driver has it (a late frame tears rather than
+    // waits a whole refresh), else plain vsync, else the loop paces itself.
+    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     font_ = std::make_unique<Font>(":lang=ja");
     renderer_ = std::make_unique<Renderer>();
     painter_ = std::make_unique<UiPainter>(*font_);
@@ -102,6 +109,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
                           rendererName.find("Software") != std::string::npos;
     frame_->setSamples(software && !options.script ? 0 : 4);
     input_ = std::make_unique<InputMapper>();
+    input_->setRecorder(recorder_);
     audio_ = std::make_shared<AudioDevice>(world.audio());
     world.audio().setOutput(audio_);
     lateLoops_.start(world, *audio_);
@@ -150,6 +158,9 @@ class WindowFrontEnd final : public driver::FrontEnd {
   }
 
   bool closeRequested() const { return close_; }
+  bool vsync() const { return vsync_; }
+  // With --pause-on-blur, while the window does not have the focus.
+  bool paused() const { return pauseOnBlur_ && !focused_; }
   long frames() const { return frames_; }
   // Off while a script drives the game, so that the player cannot change its course.
   void setUserInput(bool on) { userInput_ = on; }
@@ -165,7 +176,23 @@ class WindowFrontEnd final : public driver::FrontEnd {
     height_ = std::max(height_, 1);
     input_->setViewport(ww, wh, width_, height_);
     eng::Input& in = world_.input();
-    if (in.screenWidth() != width_ || in.screenHeight() != height_) in.setScreenSize(width_, height_);
+    if (in.screenWidth() != width_ || in.screenHeight() != height_) {
+      if (recorder_) recorder_->screen(width_, height_);
+      in.setScreenSize(width_, height_);
+    }
+  }
+
+  // Desktop fullscreen and back; the drawable's new size arrives as a size change.
+  void toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    updateSize();
+  }
+
+  void setFocused(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    if (pauseOnBlur_) audio_->setMuted(!focused);
   }
 
   void pumpEvents(eng::World& world) {
@@ -178,15 +205,23 @@ class WindowFrontEnd final : public driver::FrontEnd {
         case SDL_QUIT: close_ = true; continue;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setFocused(false);
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) setFocused(true);
           break;
-        case SDL_KEYDOWN:
-          if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) {
-            // Escape shuts an open video first, the window after.
-            if (ad) world.ads().network.closeEarly();
-            else close_ = true;
+        case SDL_KEYDOWN: {
+          if (e.key.repeat) break;
+          const SDL_Keycode key = e.key.keysym.sym;
+          // Escape shuts an open video; otherwise it goes to the bindings (the settings panel).
+          if (key == SDLK_ESCAPE && ad) {
+            world.ads().network.closeEarly();
+            continue;
+          }
+          if (userInput_ && (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
+            toggleFullscreen();
             continue;
           }
           break;
+        }
         default: break;
       }
       if (ad) {
@@ -222,6 +257,10 @@ class WindowFrontEnd final : public driver::FrontEnd {
   }
 
   eng::World& world_;
+  ScriptRecorder* recorder_;
+  const bool pauseOnBlur_;
+  bool focused_ = true;
+  bool vsync_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<Font> font_;
@@ -242,23 +281,51 @@ class WindowFrontEnd final : public driver::FrontEnd {
   float adLength_ = 0;
 };
 
-// Real time: each frame takes as long as the last one did, within limits, and
-// at most about 60 frames a second where the display does not pace us.
-int runRealTime(WindowFrontEnd& window, eng::World& world) {
+// Real time: each frame takes as long as the last one did, within limits, in
+// whole microseconds (so that a recorded frame time replays as this very
+// float). Vsync paces the frames; where it is missing or the display does not
+// pace us (Xvfb), the loop sleeps to about 60 frames a second.
+int runRealTime(WindowFrontEnd& window, eng::World& world, ScriptRecorder* recorder) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
   while (!window.closeRequested()) {
+    if (window.paused()) {
+      window.idle(world);
+      SDL_Delay(50);
+      last = SDL_GetPerformanceCounter();  // the pause is no frame's time
+      continue;
+    }
     Uint64 now = SDL_GetPerformanceCounter();
     double dt = static_cast<double>(now - last) / freq;
-    if (dt < 1.0 / 62) {
+    const double floor = window.vsync() ? 1.0 / 250 : 1.0 / 62;
+    if (dt < floor) {
       SDL_Delay(static_cast<Uint32>((1.0 / 60 - dt) * 1000));
       now = SDL_GetPerformanceCounter();
       dt = static_cast<double>(now - last) / freq;
     }
     last = now;
-    window.runFrame(world, std::clamp(static_cast<float>(dt), kMinFrameTime, kMaxFrameTime));
+    const float frameTime = recordedFrameTime(std::clamp(dt, double{kMinFrameTime}, double{kMaxFrameTime}));
+    window.runFrame(world, frameTime);
+    if (recorder) recorder->frame(frameTime);
   }
   return 0;
+}
+
+// The script's first lines: how to replay it, and the state the live run
+// started from that a headless run would not have by itself.
+void writeHeader(ScriptRecorder& rec, driver::Session& session, const driver::Options& options) {
+  std::string args = "--seed " + std::to_string(*options.seed) + " --screen " + std::to_string(options.screenWidth) +
+                     "x" + std::to_string(options.screenHeight);
+  if (options.sceneGiven) args += " --scene " + scriptWord(options.scene.string());
+  rec.comment("A window session recorded by office-boss --record. Replay it headless on the store the");
+  rec.comment("live run started from (a fresh data directory for a fresh one):");
+  rec.comment("  office-boss --headless " + args + " --data-dir DIR --script THIS_FILE");
+  rec.comment("The header below gives the same options to tests/e2e/run.sh.");
+  rec.raw("#args: " + args);
+  // The live run keeps the reachability it started with, so that the replay can say it.
+  eng::System& system = session.system();
+  system.setReachability(system.reachability());
+  rec.net(eng::System::reachabilityName(system.reachability()));
 }
 
 
@@ -281,6 +348,31 @@ int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in
 
 }  // namespace
 
+// After the last frame of a window that closed: what the live run left behind,
+// as driver commands with the replies they gave, which a replay must match
+// (tests/e2e/run.sh checks the "#>" lines): the player's and the camera's
+// objects where they stand, the whole store, the frame count.
+void writeOutcome(ScriptRecorder& rec, driver::FrontEnd& frontEnd, driver::Session& session) {
+  driver::Driver d(session, frontEnd);
+  auto ask = [&](const std::string& command, const char* key) {
+    nlohmann::json reply = d.execute(command);
+    if (!reply.value("ok", false) || !reply.contains(key)) return;
+    rec.raw(command);
+    // A number is followed by the next key, so that 31 does not pass for 310.
+    rec.raw(std::string("#> \"") + key + "\":" + driver::formatReply(reply[key]) + (reply[key].is_number() ? "," : ""));
+  };
+  rec.comment("The live run ended here; a replay must leave the same behind.");
+  std::vector<std::string> names;
+  for (const auto& obj : session.world().objects()) {
+    if (obj->destroying() || !obj->shown() || (obj->tag != "Player" && obj->tag != "MainCamera")) continue;
+    if (std::find(names.begin(), names.end(), obj->name) != names.end()) continue;
+    names.push_back(obj->name);
+    ask("get " + scriptWord(obj->name), "position");
+  }
+  ask("prefs", "prefs");
+  ask("step 0", "frame");
+}
+
 int runWindow(driver::Session& session, const driver::Options& options) {
   std::ifstream script;
   if (options.script) {
@@ -290,14 +382,42 @@ int runWindow(driver::Session& session, const driver::Options& options) {
       return 2;
     }
   }
+  std::ofstream recordFile;
+  std::unique_ptr<ScriptRecorder> recorder;
+  std::unique_ptr<AdEventTap> adTap;
+  if (options.record) {
+    if (!options.seed) {
+      std::cerr << "office-boss: --record: the session has no known seed\n";
+      return 2;
+    }
+    recordFile.open(*options.record, std::ios::out | std::ios::trunc);
+    if (!recordFile) {
+      std::cerr << "office-boss: --record: cannot write " << options.record->string() << ": " << std::strerror(errno)
+                << "\n";
+      return 2;
+    }
+    recorder = std::make_unique<ScriptRecorder>(recordFile);
+    writeHeader(*recorder, session, options);
+    adTap = std::make_unique<AdEventTap>(session.world(), *recorder);
+  }
   std::unique_ptr<WindowFrontEnd> window;
   try {
-    window = std::make_unique<WindowFrontEnd>(session.world(), options);
+    window = std::make_unique<WindowFrontEnd>(session.world(), options, recorder.get());
   } catch (const std::exception& e) {
     std::cerr << "office-boss: cannot open the window: " << e.what() << "\n";
     return 2;
   }
-  return options.script ? runScript(*window, session, script) : runRealTime(*window, session.world());
+  if (options.script) return runScript(*window, session, script);
+  const int status = runRealTime(*window, session.world(), recorder.get());
+  if (recorder) {
+    writeOutcome(*recorder, *window, session);
+    recordFile.flush();
+    if (!recordFile) {
+      std::cerr << "office-boss: --record: writing " << options.record->string() << " failed\n";
+      return 2;
+    }
+  }
+  return status;
 }
 
 }  // namespace desktop

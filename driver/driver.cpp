@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "driver/front_end.h"
+#include "driver/player_input.h"
 #include "driver/session.h"
 #include "game/boss/bank.h"
 #include "platform/ads/ads.h"
@@ -192,13 +193,14 @@ struct Driver::Command {
 const std::vector<Driver::Command>& Driver::commands() {
   constexpr std::size_t many = std::numeric_limits<std::size_t>::max();
   static const std::vector<Command> table = {
-      {"step", "step [N]", 0, 1, &Driver::step},
+      {"step", "step [N [DT]]", 0, 2, &Driver::step},
       {"wait", "wait S", 1, 1, &Driver::wait},
       {"press", "press NAME", 1, 1, &Driver::press},
       {"slide", "slide NAME V", 2, 2, &Driver::slide},
       {"stick", "stick H V", 2, 2, &Driver::stick},
       {"touch", "touch ID PHASE X Y", 4, 4, &Driver::touch},
       {"release", "release", 0, 0, &Driver::release},
+      {"screen", "screen W H", 2, 2, &Driver::screen},
       {"call", "call NAME COMP METHOD [ARG...]", 3, many, &Driver::call},
       {"get", "get NAME", 1, 1, &Driver::get},
       {"field", "field NAME COMP FIELD", 3, 3, &Driver::field},
@@ -265,8 +267,13 @@ Json Driver::frameReply() {
 Json Driver::step(const Args& a) {
   int n = a.size() ? a.integer(0, "N") : 1;
   if (n < 0) a.fail("N must not be negative, got " + a[0]);
+  // A frame time of their own: a recorded window session's frames, as long as the live ones were.
+  float dt = session_.options().frameTime;
+  if (a.size() > 1) {
+    dt = a.number32(1, "DT");
+    if (!(dt > 0) || dt > 1) a.fail("DT: expected seconds above 0 and at most 1, got " + a[1]);
+  }
   eng::World& world = session_.world();
-  const float dt = session_.options().frameTime;
   for (int i = 0; i < n; ++i) frontEnd_.runFrame(world, dt);
   return frameReply();
 }
@@ -317,14 +324,11 @@ Json Driver::slide(const Args& a) {
 
 Json Driver::stick(const Args& a) {
   float h = a.number32(0, "H"), v = a.number32(1, "V");
-  for (const auto& o : session_.world().objects()) {
-    if (o->destroying()) continue;
-    if (auto* stick = o->getComponent<eng::Joystick>()) {
-      stick->setHeld(h, v);
-      return success();
-    }
-  }
-  a.fail("the scene has no Joystick");
+  std::vector<eng::GameObject*> order;
+  eng::Joystick* stick = playerJoystick(session_.world(), order);
+  if (!stick) a.fail("the scene has no Joystick");
+  stick->setHeld(h, v);
+  return success();
 }
 
 Json Driver::touch(const Args& a) {
@@ -335,12 +339,20 @@ Json Driver::touch(const Args& a) {
   t.phase = *phase;
   t.x = a.number32(2, "X");
   t.y = a.number32(3, "Y");
-  session_.world().input().queueTouch(t);
+  feedTouch(session_.world(), t);
   return success();
 }
 
 Json Driver::release(const Args&) {
   session_.world().input().queueRelease();
+  return success();
+}
+
+Json Driver::screen(const Args& a) {
+  const int w = a.integer(0, "W"), h = a.integer(1, "H");
+  if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
+    a.fail("expected sides from 1 to " + std::to_string(kMaxScreenSide) + ", got " + a[0] + " " + a[1]);
+  session_.world().input().setScreenSize(w, h);
   return success();
 }
 

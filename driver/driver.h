@@ -52,6 +52,7 @@ class Driver {
   nlohmann::json stick(const Args& a);
   nlohmann::json touch(const Args& a);
   nlohmann::json release(const Args& a);
+  nlohmann::json screen(const Args& a);
   nlohmann::json call(const Args& a);
   nlohmann::json get(const Args& a);
   nlohmann::json field(const Args& a);

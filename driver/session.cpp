@@ -15,9 +15,6 @@ namespace driver {
 
 namespace {
 
-// The largest screen side we accept; beyond this a value is surely a typo.
-constexpr int kMaxScreenSide = 16384;
-
 template <class T>
 bool parseWhole(std::string_view s, T& out) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -65,6 +62,7 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       std::string_view v = value();
       if (v.empty()) throw OptionError("--scene: empty file name");
       o.scene = std::filesystem::path(v);
+      o.sceneGiven = true;
     } else if (a == "--screen") {
       parseScreen(value(), o);
     } else if (a == "--seed") {
@@ -73,6 +71,12 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       if (!parseWhole(v, seed))
         throw OptionError("--seed: expected a whole number from 0 to 4294967295, got \"" + std::string(v) + "\"");
       o.seed = seed;
+    } else if (a == "--record") {
+      std::string_view v = value();
+      if (v.empty()) throw OptionError("--record: empty file name");
+      o.record = std::filesystem::path(v);
+    } else if (a == "--pause-on-blur") {
+      o.pauseOnBlur = true;
     } else if (a == "--frame-time") {
       std::string_view v = value();
       float s = 0;
@@ -85,6 +89,8 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       throw OptionError("unexpected argument \"" + std::string(a) + "\"");
     }
   }
+  if (o.record && o.headless) throw OptionError("--record: records a window session, not with --headless");
+  if (o.record && o.script) throw OptionError("--record: records what a player does, not with --script");
   return o;
 }
 
@@ -97,6 +103,8 @@ std::string usage() {
          "  --seed N          seed of the random generator (default 1 headless, fresh in the window)\n"
          "  --frame-time S    seconds per frame (default 1/60)\n"
          "  --scene FILE      use FILE as scene 0 instead of the office\n"
+         "  --record FILE     write the window session to FILE as a script that replays it headless\n"
+         "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
          "  --help            show this text\n";
 }
 

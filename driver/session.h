@@ -20,6 +20,9 @@ class SceneFile;
 
 namespace driver {
 
+// The largest screen side we accept; beyond this a value is surely a typo.
+inline constexpr int kMaxScreenSide = 16384;
+
 struct Options {
   bool headless = false;
   std::optional<std::filesystem::path> script;   // commands; standard input when absent
@@ -30,6 +33,11 @@ struct Options {
   std::optional<std::uint32_t> seed;
   float frameTime = 1.0f / 60.0f;
   std::filesystem::path scene;  // scene 0
+  bool sceneGiven = false;      // by --scene, rather than the default
+  // The window writes the live session as a driver script that replays it headless.
+  std::optional<std::filesystem::path> record;
+  // The window runs no frames and stays silent while it does not have the focus.
+  bool pauseOnBlur = false;
   bool help = false;
 };
 

@@ -394,11 +394,9 @@ TEST(DesktopInput, SticksFromKeysAndPad) {
   EXPECT_GT(p.v, -0.5f);  // rescaled past the dead zone
 }
 
-std::vector<eng::Touch> frameTouches(desktop::PointerTracker& t, eng::Input& in) {
-  t.emit(in);
-  in.beginFrame();
+std::vector<eng::Touch> frameTouches(desktop::PointerTracker& t, eng::Input&) {
   std::vector<eng::Touch> out;
-  for (int i = 0; i < in.touchCount(); ++i) out.push_back(in.touch(i));
+  t.emit(out);
   return out;
 }
 

@@ -147,7 +147,15 @@ TEST(DriverOptions, EveryOption) {
   EXPECT_EQ(o.seed, 42u);
   EXPECT_FLOAT_EQ(o.frameTime, 0.05f);
   EXPECT_EQ(o.scene, "x.json");
+  EXPECT_TRUE(o.sceneGiven);
   EXPECT_TRUE(o.help);
+  EXPECT_FALSE(o.record);
+  EXPECT_FALSE(o.pauseOnBlur);
+
+  o = parse({"--record", "day.txt", "--pause-on-blur"});
+  EXPECT_EQ(o.record, fs::path("day.txt"));
+  EXPECT_TRUE(o.pauseOnBlur);
+  EXPECT_FALSE(o.sceneGiven);
 }
 
 TEST(DriverOptions, ErrorsNameTheOption) {
@@ -172,6 +180,9 @@ TEST(DriverOptions, ErrorsNameTheOption) {
       {{"--frame-time", "nan"}, "--frame-time"},
       {{"--frame-time", "fast"}, "--frame-time"},
       {{"--headless", "--data-dir"}, "--data-dir: missing value"},
+      {{"--record", ""}, "--record: empty file name"},
+      {{"--record", "r.txt", "--headless"}, "--record: records a window session, not with --headless"},
+      {{"--script", "s.txt", "--record", "r.txt"}, "--record: records what a player does, not with --script"},
   };
   for (const Case& c : cases) {
     try {
@@ -535,7 +546,11 @@ TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
       {"get nobody", "get: unknown object \"nobody\""},
       {"get probe/nobody", "unknown object \"probe/nobody\""},
       {"get", "get: wrong argument count 0 (usage: get NAME)"},
-      {"step 1 2", "usage: step [N]"},
+      {"step 1 2 3", "usage: step [N [DT]]"},
+      {"step 1 2", "step: DT: expected seconds above 0 and at most 1, got 2"},
+      {"step 1 0", "step: DT: expected seconds above 0"},
+      {"screen 0 720", "screen: expected sides from 1 to 16384, got 0 720"},
+      {"screen 1280 wide", "screen: H: expected a whole number"},
       {"step x", "step: N: expected a whole number, got \"x\""},
       {"step -1", "must not be negative"},
       {"wait soon", "wait: S: expected a number"},

@@ -1,0 +1,33 @@
+#include "driver/player_input.h"
+
+#include "platform/input/input.h"
+#include "platform/scene/world.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui.h"
+
+namespace driver {
+
+void feedTouch(eng::World& world, const eng::Touch& t) {
+  eng::Ui& ui = world.ui();
+  switch (t.phase) {
+    case eng::TouchPhase::Began: ui.pointerDown(t.x, t.y, t.fingerId); break;
+    case eng::TouchPhase::Moved: ui.pointerMove(t.x, t.y, t.fingerId); break;
+    case eng::TouchPhase::Ended: ui.pointerUp(t.x, t.y, t.fingerId); break;
+    case eng::TouchPhase::Canceled: ui.pointerCancel(t.fingerId); break;
+    case eng::TouchPhase::Stationary: break;
+  }
+  world.input().queueTouch(t);
+}
+
+eng::Joystick* playerJoystick(eng::World& world, std::vector<eng::GameObject*>& scratch) {
+  world.ui().drawOrder(scratch);
+  for (eng::GameObject* obj : scratch)
+    if (auto* stick = obj->getComponent<eng::Joystick>(); stick && stick->isActiveAndEnabled()) return stick;
+  for (const auto& obj : world.objects()) {
+    if (obj->destroying()) continue;
+    if (auto* stick = obj->getComponent<eng::Joystick>()) return stick;
+  }
+  return nullptr;
+}
+
+}  // namespace driver
