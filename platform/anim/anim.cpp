@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
@@ -132,6 +133,39 @@ std::uint32_t boneMask(Pose p) {
   return masks[static_cast<int>(p)];
 }
 
+// The distinct phases of a pose's moving waves, and for each wave the one it uses (-1: it
+// has no amplitude, so its sine would be multiplied away). Waves of one phase share the sine.
+constexpr int kMaxPhases = 16;
+struct PosePhases {
+  std::array<float, kMaxPhases> phases{};
+  int count = 0;
+  std::vector<int> ofWave;
+};
+
+const PosePhases& posePhases(Pose p) {
+  static const auto table = [] {
+    std::array<PosePhases, kPoses> t{};
+    for (int i = 0; i < kPoses; ++i) {
+      PosePhases& pp = t[i];
+      for (const BoneWave& w : poseDef(static_cast<Pose>(i)).waves) {
+        if (w.amplitude == Vector3{}) {
+          pp.ofWave.push_back(-1);
+          continue;
+        }
+        int k = 0;
+        while (k < pp.count && pp.phases[k] != w.phase) ++k;
+        if (k == pp.count) pp.phases[pp.count++] = w.phase;
+        pp.ofWave.push_back(k);
+      }
+    }
+    return t;
+  }();
+  return table[static_cast<int>(p)];
+}
+
+bool sameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 Transform* findBelow(Transform& t, std::string_view name) {
   for (Transform* c : t.children()) {
     if (c->gameObject().name == name) return c;
@@ -214,17 +248,31 @@ void Rig::advance(float dt) {
     if (w <= 0) continue;
     if (kBasePoses & (1u << p)) w *= baseScale;
     const PoseDef& def = poseDef(static_cast<Pose>(p));
+    const PosePhases& pp = posePhases(static_cast<Pose>(p));
     touched |= boneMask(static_cast<Pose>(p));
-    for (const BoneWave& wave : def.waves) {
-      float s = std::sin(2 * kPi * static_cast<float>(std::fmod(def.frequency * clock_ + wave.phase, 1.0)));
-      offset[static_cast<int>(wave.bone)] += (wave.base + wave.amplitude * s) * w;
+    std::array<float, kMaxPhases> sines;
+    for (int k = 0; k < pp.count; ++k)
+      sines[k] = std::sin(2 * kPi * static_cast<float>(std::fmod(def.frequency * clock_ + pp.phases[k], 1.0)));
+    for (std::size_t i = 0; i < def.waves.size(); ++i) {
+      const BoneWave& wave = def.waves[i];
+      const int k = pp.ofWave[i];
+      // Without amplitude the wave is its base: base + 0 · sine is base exactly.
+      offset[static_cast<int>(wave.bone)] += (k < 0 ? wave.base : wave.base + wave.amplitude * sines[k]) * w;
     }
   }
   // Bones a fading pose let go of get their rest rotation once; others are left to game code.
   std::uint32_t write = touched | lastTouched_;
   for (int b = 0; b < kBones; ++b) {
     if (!((write >> b) & 1u)) continue;
-    if (Transform* t = bone(static_cast<Bone>(b))) t->setLocalRotation(rest_[b] * Quaternion::euler(offset[b]));
+    Transform* t = bone(static_cast<Bone>(b));
+    if (!t) continue;
+    const std::uint32_t mask = 1u << b;
+    if ((posted_ & mask) && sameBits(offset[b], postedOffset_[b]) && sameBits(t->localRotation(), postedRotation_[b]))
+      continue;
+    t->setLocalRotation(rest_[b] * Quaternion::euler(offset[b]));
+    postedOffset_[b] = offset[b];
+    postedRotation_[b] = t->localRotation();
+    posted_ |= mask;
   }
   lastTouched_ = touched;
   posing_ = any;

@@ -72,6 +72,11 @@ class Rig : public Component {
   bool resolved_ = false;
   std::uint32_t lastTouched_ = 0;  // bones posed last step
   bool posing_ = false;            // some weight was above 0 last step
+  // Per bone, the offset last posed and the local rotation it gave: a bone whose offset
+  // and rotation are bit for bit those is not posed again (its rotation would not change).
+  std::array<Vector3, static_cast<int>(Bone::Count)> postedOffset_{};
+  std::array<Quaternion, static_cast<int>(Bone::Count)> postedRotation_{};
+  std::uint32_t posted_ = 0;  // bones with a posted offset and rotation
 };
 
 struct AnimFlag {

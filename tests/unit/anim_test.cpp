@@ -133,6 +133,21 @@ TEST_F(AnimTest, WalkSwingsTheLegOverTimeAndBlendsBackToRest) {
   EXPECT_LT(turned(leg), 1e-3f);
 }
 
+// A pose that holds still (sitting) leaves its bones as they are between steps, but a
+// posed bone that game code turned is posed back at the next step.
+TEST_F(AnimTest, AHeldPoseStillOverridesABoneTurnedByCode) {
+  body->setBool("sit", true);
+  run(0.5f);
+  const Quaternion sitting = blazer.leg->localRotation();
+  EXPECT_NEAR(turned(blazer.leg), 90, 0.1f);
+  world.frame(kDt);
+  EXPECT_EQ(blazer.leg->localRotation(), sitting);
+
+  blazer.leg->setLocalEulerAngles({0, 0, 30});
+  world.frame(kDt);
+  EXPECT_EQ(blazer.leg->localRotation(), sitting);
+}
+
 TEST(AnimFields, FlagsFromTheSceneAndTheFlagPoseTable) {
   const char* scene = R"({"objects": [
     {"name": "Door", "components": [{"type": "Rig", "hinge": "Door/Panel"},
