@@ -7,10 +7,12 @@
 namespace {
 
 const std::vector<bench::Comparison> kComparisons = {
-    {"physics tick (office, 15 walkers) vs bare Bullet step", "BM_OfficePhysicsStep/walkers:15",
-     "BM_BarePhysicsStep/walkers:15", 1.25},
-    {"full day frame (7 employees, 15 walkers) vs bare physics step", "BM_OfficeDayFrame/walkers:15",
-     "BM_BarePhysicsStep/walkers:15", 1.6},
+    {"physics tick (office, 15 walkers, boss walking) vs bare Bullet step", "BM_OfficePhysicsStep/walkers:15/boss:1",
+     "BM_BarePhysicsStep/walkers:15/boss:1", 1.25},
+    {"physics tick (office, 15 walkers, boss standing) vs bare Bullet step", "BM_OfficePhysicsStep/walkers:15/boss:0",
+     "BM_BarePhysicsStep/walkers:15/boss:0", 1.25},
+    {"full day frame (7 employees, 15 walkers) vs bare physics step (boss walking)", "BM_OfficeDayFrame/walkers:15",
+     "BM_BarePhysicsStep/walkers:15/boss:1", 1.6},
     {"10,000 component updates: world frame vs plain virtual calls", "BM_DispatchWorldFrame", "BM_DispatchVirtualLoop",
      1.5},
     {"path query: agent vs direct Detour", "BM_OfficePathAgent", "BM_OfficePathDetour", 1.2},

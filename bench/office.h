@@ -61,7 +61,10 @@ struct Office {
   void dayFrame() {
     if (walkers > 0) topUpWalkers();
     const float a = static_cast<float>(dayFrames_++) * 0.01f;
-    stick().setHeld(std::sin(a), std::cos(a));
+    if (stickHeld)
+      stick().setHeld(std::sin(a), std::cos(a));
+    else
+      stick().setHeld(0, 0);
     world.frame(kFrame);
   }
 
@@ -72,6 +75,7 @@ struct Office {
   std::shared_ptr<const eng::SceneFile> file;
   eng::World world;
   int walkers = 0;  // 0: the game's own spawner (a walker every 501 frames, up to 15)
+  bool stickHeld = true;  // false: the boss stands
 
  private:
   // New walkers stand on random points of the navigation mesh, so that a full office

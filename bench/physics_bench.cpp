@@ -26,12 +26,26 @@ double largestDrift(const eng::Physics& physics, const bench::BarePhysics& bare)
   return worst;
 }
 
+// The moment of the day the steps start from. Stepping without frames, the bodies keep
+// the velocities that moment gave them: with `boss:walking` the boss goes on at its
+// walking speed and presses into whatever it meets, which keeps Bullet's narrow phase
+// busy; with `boss:standing` the stick was let go two seconds before and the office
+// is nearly at rest, so the module's own pass weighs more.
+void dayAt(bench::Office& office, benchmark::State& state) {
+  bench::dayWithWalkers(office, static_cast<int>(state.range(0)));
+  if (state.range(1) == 0) {
+    office.stickHeld = false;
+    for (int f = 0; f < 120; ++f) office.dayFrame();
+  }
+  state.SetLabel(state.range(1) ? "boss walking" : "boss standing");
+}
+
 // One fixed step of the office during a day through the module: comparing the scene
 // with what Bullet holds, Bullet's step, poses written back, touching pairs read and
 // the contact and trigger messages sent.
 void BM_OfficePhysicsStep(benchmark::State& state) {
   bench::Office office;
-  bench::dayWithWalkers(office, static_cast<int>(state.range(0)));
+  dayAt(office, state);
   eng::Physics& physics = office.world.physics();
   for (auto _ : state) physics.fixedStep(kStep);
   state.SetItemsProcessed(state.iterations());
@@ -39,14 +53,14 @@ void BM_OfficePhysicsStep(benchmark::State& state) {
   state.counters["manifolds"] =
       const_cast<btDiscreteDynamicsWorld&>(physics.bulletWorld()).getDispatcher()->getNumManifolds();
 }
-BENCHMARK(BM_OfficePhysicsStep)->ArgName("walkers")->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OfficePhysicsStep)->ArgNames({"walkers", "boss"})->Args({15, 1})->Args({15, 0})->Unit(benchmark::kMicrosecond);
 
 // The same office at the same moment copied into a bare Bullet world, stepped alone.
 // Before timing, both worlds step 50 times side by side and the moving bodies must
 // still agree: the copy is the same simulation, not a lighter one.
 void BM_BarePhysicsStep(benchmark::State& state) {
   bench::Office office;
-  bench::dayWithWalkers(office, static_cast<int>(state.range(0)));
+  dayAt(office, state);
   eng::Physics& physics = office.world.physics();
   bench::BarePhysics bare(physics);
   for (int i = 0; i < 50; ++i) {
@@ -65,6 +79,6 @@ void BM_BarePhysicsStep(benchmark::State& state) {
   state.counters["manifolds"] = bare.world().getDispatcher()->getNumManifolds();
   state.counters["drift after 50 (m)"] = drift;
 }
-BENCHMARK(BM_BarePhysicsStep)->ArgName("walkers")->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePhysicsStep)->ArgNames({"walkers", "boss"})->Args({15, 1})->Args({15, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

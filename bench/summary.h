@@ -33,10 +33,11 @@ class Results {
     const std::string name = run.run_name.str();
     const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate) {
-      if (run.aggregate_name == "median") medians_[name] = seconds;
-      return;
+      if (run.aggregate_name != "median") return;
+      medians_[name] = seconds;
+    } else {
+      single_[name] = seconds;
     }
-    single_[name] = seconds;
     for (const auto& [key, counter] : run.counters) counters_[name][key] = counter.value;
   }
   // Seconds per item, or nothing when the benchmark did not run (filtered out or failed).
