@@ -48,6 +48,7 @@ struct NavAgentSlot {
 
 struct Navigation::Impl {
   navbuild::MeshPtr mesh;
+  navbuild::Cache built;  // the last build, for reloads of the same scene
   struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
   };
@@ -321,7 +322,7 @@ void Navigation::sceneLoaded() {
     if (obj->destroying()) continue;
     if ((settings = obj->getComponent<NavMeshSettings>())) break;
   }
-  navbuild::Result built = navbuild::build(world_, settings);
+  navbuild::Result built = navbuild::build(world_, settings, &impl_->built);
   impl_->query.reset();
   impl_->mesh = std::move(built.mesh);
   impl_->polygons = built.polygons;

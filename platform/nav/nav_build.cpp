@@ -1,12 +1,14 @@
 #include "platform/nav/nav_build.h"
 
 #include <Recast.h>
+#include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -302,14 +304,61 @@ void check(bool ok, const char* step) {
   if (!ok) throw std::runtime_error(std::string("navigation mesh: ") + step + " failed");
 }
 
+// Everything a build reads, as one list of numbers (integers stored bit for bit).
+std::vector<float> keyOf(const Params& p, const Geometry& g) {
+  auto bits = [](auto v) {
+    static_assert(sizeof(v) == sizeof(float));
+    float f;
+    std::memcpy(&f, &v, sizeof f);
+    return f;
+  };
+  std::vector<float> k{p.cellSize, p.cellHeight, p.agentRadius, p.agentHeight, p.agentMaxClimb, p.agentMaxSlope,
+                       bits(p.walkableMask), bits(static_cast<std::uint32_t>(g.verts.size())),
+                       bits(static_cast<std::uint32_t>(g.tris.size())), bits(static_cast<std::uint32_t>(g.outlines.size())),
+                       bits(static_cast<std::uint32_t>(g.obstacles.size()))};
+  k.insert(k.end(), g.verts.begin(), g.verts.end());
+  for (int t : g.tris) k.push_back(bits(t));
+  k.insert(k.end(), g.outlines.begin(), g.outlines.end());
+  for (const Geometry::Obstacle& o : g.obstacles) k.insert(k.end(), {bits(o.first), bits(o.count), o.ymin, o.ymax});
+  return k;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// A Detour mesh that owns its own copy of the data.
+MeshPtr loadMesh(const unsigned char* bytes, int size) {
+  auto* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+  check(data != nullptr, "copying the mesh");
+  std::memcpy(data, bytes, static_cast<std::size_t>(size));
+  MeshPtr mesh(dtAllocNavMesh());
+  if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    check(false, "loading the mesh");
+  }
+  return mesh;
+}
+
 }  // namespace
 
-Result build(World& world, const NavMeshSettings* settings) {
+Result build(World& world, const NavMeshSettings* settings, Cache* cache) {
   const Params p = readSettings(world, settings);
   Geometry g;
   gather(world, p, g);
   Result result;
   if (g.tris.empty()) return result;
+  std::vector<float> key;
+  if (cache) {
+    key = keyOf(p, g);
+    if (!cache->data.empty() && sameBits(key, cache->key)) {
+      result.mesh = loadMesh(cache->data.data(), static_cast<int>(cache->data.size()));
+      result.polygons = cache->polygons;
+      result.bmin = cache->bmin;
+      result.bmax = cache->bmax;
+      return result;
+    }
+  }
 
   rcConfig cfg{};
   cfg.cs = p.cellSize;
@@ -417,9 +466,18 @@ Result build(World& world, const NavMeshSettings* settings) {
   unsigned char* data = nullptr;
   int size = 0;
   check(dtCreateNavMeshData(&params, &data, &size), "packing the mesh");
+  if (cache) {
+    cache->key.clear();  // a half-kept entry must never match
+    cache->data.assign(data, data + size);
+    cache->polygons = pmesh->npolys;
+    cache->bmin = {pmesh->bmin[0], pmesh->bmin[1], pmesh->bmin[2]};
+    cache->bmax = {pmesh->bmax[0], pmesh->bmax[1], pmesh->bmax[2]};
+    cache->key = std::move(key);
+  }
   MeshPtr mesh(dtAllocNavMesh());
   if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
     dtFree(data);
+    if (cache) cache->data.clear();
     check(false, "loading the mesh");
   }
   result.mesh = std::move(mesh);

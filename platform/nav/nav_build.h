@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <DetourNavMesh.h>
 
@@ -28,8 +29,19 @@ struct Result {
   Vector3 bmin, bmax;
 };
 
+// The inputs of the last build and the Detour data it made. Building is a function of
+// those inputs alone, so a scene loaded again with the same static colliders and settings
+// (every reload of a level) gets a copy of that data instead of a second build.
+struct Cache {
+  std::vector<float> key;  // the settings and the gathered geometry, flattened
+  std::vector<unsigned char> data;
+  int polygons = 0;
+  Vector3 bmin, bmax;
+};
+
 // `settings` may be null (defaults). Throws SceneLoadError for settings that cannot work.
-Result build(World& world, const NavMeshSettings* settings);
+// With a cache, a build from the same inputs as the cached one copies its mesh.
+Result build(World& world, const NavMeshSettings* settings, Cache* cache = nullptr);
 
 }  // namespace navbuild
 }  // namespace eng

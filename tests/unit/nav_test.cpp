@@ -309,6 +309,34 @@ TEST(Navigation, SceneReloadBuildsAFreshMeshForFreshAgents) {
   EXPECT_LT(distance(pos(again), {5, 0, 3}), 0.02f);
 }
 
+// A rebuild from the same colliders may reuse the last mesh; one from moved colliders
+// must not.
+TEST(NavMesh, RebuildsFollowTheCollidersAsTheyAreNow) {
+  Json scene = Json::parse(fixture("wall.json"));
+  scene["objects"].push_back({{"name", "Probe"}, {"layer", "field"}, {"position", {-5, 0.5, 3}},
+                              {"components", {{{"type", "BoxCollider"}, {"size", {2, 1, 2}}}}}});
+  NavWorld w(scene.dump());
+  eng::Transform& probe = w.world.findPath("Probe")->transform();
+  auto offAt = [&](Vector3 p) {
+    Vector3 at;
+    EXPECT_TRUE(w.world.nav().samplePosition(p, 3, at));
+    return flatDistance(at, p);
+  };
+  const int polygons = w.world.nav().polygonCount();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_GT(offAt({-5, 0, 3}), 1.1f);
+    EXPECT_LT(offAt({-5, 0, -3}), 0.01f);
+    probe.setPosition({-5, 0.5, -3});
+    w.world.nav().sceneLoaded();
+    EXPECT_LT(offAt({-5, 0, 3}), 0.01f);
+    EXPECT_GT(offAt({-5, 0, -3}), 1.1f);
+    probe.setPosition({-5, 0.5, 3});
+    w.world.nav().sceneLoaded();
+    EXPECT_EQ(w.world.nav().polygonCount(), polygons);
+  }
+}
+
 TEST(NavMesh, WhichCollidersShapeIt) {
   struct Case {
     const char* name;
