@@ -182,10 +182,17 @@ class WindowFrontEnd final : public driver::FrontEnd {
     }
   }
 
-  // Desktop fullscreen and back; the drawable's new size arrives as a size change.
+  // Desktop fullscreen and back. The world's screen follows the drawable, now
+  // and again when the size-change events arrive.
   void toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!fullscreen_) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      std::cerr << "office-boss: fullscreen: " << SDL_GetError() << "\n";
+      return;
+    }
+    fullscreen_ = !fullscreen_;
+    // Back to the size it had: without a window manager to restore it, SDL would keep the display's.
+    if (!fullscreen_) SDL_SetWindowSize(window_, windowedW_, windowedH_);
     updateSize();
   }
 
@@ -261,6 +268,8 @@ class WindowFrontEnd final : public driver::FrontEnd {
   const bool pauseOnBlur_;
   bool focused_ = true;
   bool vsync_ = false;
+  bool fullscreen_ = false;
+  int windowedW_ = 0, windowedH_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<Font> font_;

@@ -444,6 +444,12 @@ TEST(DesktopInput, PointersBecomeTouchesOfWholeFrames) {
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(f[0].phase, P::Ended);
   EXPECT_EQ(t.freeId(), 0);
+
+  // Canceled before any touch reported it (focus lost in the frame it went down): no trace.
+  t.down(0, 7, 7);
+  t.cancelAll();
+  EXPECT_TRUE(frameTouches(t, in).empty());
+  EXPECT_FALSE(t.isDown(0));
 }
 
 // --- sound ---
