@@ -1,5 +1,6 @@
 #include "platform/nav/nav.h"
 
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
@@ -44,6 +45,11 @@ struct NavAgentSlot {
   // The string-pulled length of the corridor as it stands; below 0 when the corridor
   // changed since it was measured. An agent standing still keeps its measure.
   float length = -1;
+  // The next corners of that same string-pulled path, as the corridor's own corner
+  // search gives them (the path's first points, less those within a centimetre of the
+  // agent): measured with the length, so the move needs no second search.
+  std::array<float, kMaxCorners * 3> corners{};
+  int cornerCount = 0;
 };
 
 struct Navigation::Impl {
@@ -63,9 +69,6 @@ struct Navigation::Impl {
   std::array<float, kMaxStraight * 3> straight{};
   std::array<unsigned char, kMaxStraight> straightFlags{};
   std::array<dtPolyRef, kMaxStraight> straightRefs{};
-  std::array<float, kMaxCorners * 3> corners{};
-  std::array<unsigned char, kMaxCorners> cornerFlags{};
-  std::array<dtPolyRef, kMaxCorners> cornerRefs{};
 
   Impl() {
     filter.setIncludeFlags(navbuild::kWalkFlag);
@@ -176,10 +179,29 @@ struct Navigation::Impl {
     dtStatus st = query->findStraightPath(s.corridor.getPos(), s.corridor.getTarget(), s.corridor.getPath(),
                                           s.corridor.getPathCount(), straight.data(), straightFlags.data(),
                                           straightRefs.data(), &n, kMaxStraight, 0);
+    keepCorners(s, n);
     float len = 0;
     for (int i = 1; i < n; ++i) len += distance(v3(&straight[(i - 1) * 3]), v3(&straight[i * 3]));
     if (n > 0 && (st & DT_BUFFER_TOO_SMALL)) len += distance(v3(&straight[(n - 1) * 3]), v3(s.corridor.getTarget()));
     return len < kArrived ? 0 : len;
+  }
+
+  // What dtPathCorridor::findCorners would give now, from the straight path just found for
+  // the same corridor: a search with room for fewer points finds the same first points.
+  // Our meshes have no off-mesh links; were there one, the corners would end at it as there.
+  void keepCorners(NavAgentSlot& s, int n) {
+    constexpr float kMinTargetDist = 0.01f;  // the corridor's own
+    int first = 0, count = std::min(n, kMaxCorners);
+    const float* pos = s.corridor.getPos();
+    while (first < count && !(straightFlags[first] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
+           dtVdist2DSqr(&straight[first * 3], pos) <= kMinTargetDist * kMinTargetDist)
+      ++first;
+    s.cornerCount = 0;
+    for (int i = first; i < count; ++i) {
+      std::copy_n(&straight[i * 3], 3, &s.corners[s.cornerCount * 3]);
+      ++s.cornerCount;
+      if (straightFlags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) break;
+    }
   }
 
   void move(NavAgentSlot& s, float dt) {
@@ -195,8 +217,9 @@ struct Navigation::Impl {
     float speedNow = a.acceleration > 0 ? std::min({top, s.speed + a.acceleration * dt, std::sqrt(2 * a.acceleration * toGo)})
                                         : top;
     float step = std::min(speedNow * dt, toGo);
-    int n = s.corridor.findCorners(corners.data(), cornerFlags.data(), cornerRefs.data(), kMaxCorners, query.get(),
-                                   &filter);
+    pathLength(s);  // measures the corners too, if the corridor changed
+    const int n = s.cornerCount;
+    const std::array<float, kMaxCorners * 3>& corners = s.corners;
     Vector3 from = v3(s.corridor.getPos());
     Vector3 goal = from;
     float left = step;
