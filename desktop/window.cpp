@@ -407,6 +407,7 @@ int runWindow(driver::Session& session, const driver::Options& options) {
     }
     recorder = std::make_unique<ScriptRecorder>(recordFile);
     writeHeader(*recorder, session, options);
+    recordFile.flush();
     adTap = std::make_unique<AdEventTap>(session.world(), *recorder);
   }
   std::unique_ptr<WindowFrontEnd> window;

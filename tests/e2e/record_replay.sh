@@ -74,7 +74,7 @@ rec=$work/session.txt
 [[ -s $rec ]] || fail "nothing was recorded"
 # The live run must have done things, or the comparison below would prove nothing.
 grep -q '^#args: --seed [0-9]* --screen 1280x720$' "$rec" || fail "no replay options in the header"
-grep -Eq '^stick -?0?\.?[1-9]' "$rec" || grep -Eq '^stick -?1 ' "$rec" || fail "no key-driven stick in the script"
+awk '/^stick / && ($2 != 0 || $3 != 0) { held = 1 } END { exit !held }' "$rec" || fail "no key-driven stick in the script"
 grep -q '^press SettingBt$' "$rec" || fail "Escape pressed no settings button"
 grep -q '^press playbt$' "$rec" || fail "Enter pressed no start button"
 grep -q '^touch 0 began' "$rec" || fail "no mouse clicks in the script"
