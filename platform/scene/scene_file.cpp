@@ -129,13 +129,12 @@ class Builder : public Resolver {
   // Resolver: inside a copy, paths are tried within the copy first.
   GameObject* object(std::string_view path) const override {
     if (!created_.empty() && localFirst_) {
+      // Relative to the copy's parent: "root/child" or "child" below the root.
+      const std::size_t cut = created_.front()->path().size() - created_.front()->name.size();
       for (GameObject* o : created_) {
         if (o->destroying()) continue;
         std::string full = o->path();
-        std::string_view rootPath = created_.front()->path();
         std::string_view rel = std::string_view(full);
-        // Relative to the copy's parent: "root/child" or "child" below the root.
-        std::size_t cut = rootPath.size() - created_.front()->name.size();
         rel.remove_prefix(cut);
         if (rel == path) return o;
         std::size_t slash = rel.find('/');
@@ -205,7 +204,8 @@ std::shared_ptr<const SceneFile> SceneFile::parse(const std::string& text, std::
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Syntax errors, and numbers too large for a double.
     throw SceneLoadError(name + ": not valid JSON: " + e.what());
   }
   if (!doc.is_object()) throw SceneLoadError(name + ": the top level must be an object");
