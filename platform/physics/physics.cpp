@@ -436,16 +436,8 @@ struct Physics::Impl {
   // --- keeping Bullet in step with the scene ---
 
   void readLayers() {
-    // Runs before every step and cast: the matrix is symmetric (setMeet sets both
-    // ways), so half of it is read.
-    std::array<std::uint32_t, 32> m{};
-    const Layers& layers = world.layers();
-    for (int a = 0; a < 32; ++a)
-      for (int b = a; b < 32; ++b) {
-        const std::uint32_t meet = layers.meet(a, b) ? 1u : 0u;
-        m[a] |= meet << b;
-        m[b] |= meet << a;
-      }
+    // Runs before every step and cast: one compare of the whole matrix.
+    const std::array<std::uint32_t, 32>& m = world.layers().matrix();
     if (m != meets) {
       meets = m;
       refreshAll = true;

@@ -35,6 +35,8 @@ class Layers {
     set(b, a);
   }
   bool meet(int a, int b) const { return (meets_.at(a) >> b) & 1u; }
+  // Bit b of entry a: whether a meets b. Symmetric: setMeet sets both ways.
+  const std::array<std::uint32_t, 32>& matrix() const { return meets_; }
   void reset() {
     names_ = {};
     meets_.fill(~0u);
