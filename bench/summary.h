@@ -29,7 +29,10 @@ struct Comparison {
 class Results {
  public:
   void add(const benchmark::BenchmarkReporter::Run& run) {
-    if (run.error_occurred) return;
+    if (run.error_occurred) {
+      errors_.push_back(run.benchmark_name() + ": " + run.error_message);
+      return;
+    }
     const std::string name = run.run_name.str();
     const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate) {
@@ -46,6 +49,8 @@ class Results {
     if (auto it = single_.find(name); it != single_.end()) return it->second;
     return std::nullopt;
   }
+  // The benchmarks that stopped with an error (a reference that did not match ours, ...).
+  const std::vector<std::string>& errors() const { return errors_; }
   std::optional<double> counter(const std::string& name, const std::string& key) const {
     auto it = counters_.find(name);
     if (it == counters_.end()) return std::nullopt;
@@ -56,6 +61,7 @@ class Results {
  private:
   std::map<std::string, double> medians_, single_;
   std::map<std::string, std::map<std::string, double>> counters_;
+  std::vector<std::string> errors_;
 };
 
 inline std::string formatTime(double seconds) {
@@ -91,7 +97,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 };
 
 // The benchmarks' main: runs them, then prints the comparisons whose both sides ran and
-// whatever `extra` adds. The exit status is that of the run, not of the targets.
+// whatever `extra` adds. Exits with 1 when a benchmark stopped with an error (its checks
+// of correctness), never because of a target.
 inline int runWithSummary(int argc, char** argv, const std::vector<Comparison>& comparisons,
                           const std::function<void(const Results&)>& extra = {}) {
   benchmark::Initialize(&argc, argv);
@@ -111,7 +118,8 @@ inline int runWithSummary(int argc, char** argv, const std::vector<Comparison>& 
   if (extra) extra(results);
   if (printed == 0 && !extra) std::printf("(no comparison had both of its sides run)\n");
   std::fflush(stdout);
-  return 0;
+  for (const std::string& e : results.errors()) std::fprintf(stderr, "benchmark failed: %s\n", e.c_str());
+  return results.errors().empty() ? 0 : 1;
 }
 
 }  // namespace bench
