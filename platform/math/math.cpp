@@ -20,8 +20,14 @@ Quaternion Quaternion::angleAxis(float degrees, Vector3 axis) {
 }
 
 Quaternion Quaternion::euler(float ex, float ey, float ez) {
-  return angleAxis(ey, Vector3::up()) * angleAxis(ex, Vector3::right()) *
-         angleAxis(ez, Vector3::forward());
+  // angleAxis about a unit axis, less its normalising: dividing by a length of exactly 1
+  // changes nothing, so the result is bit for bit the same (rigs pose bones with this).
+  const auto turn = [](float degrees, Vector3 n) {
+    float half = degrees * kDeg2Rad * 0.5f;
+    float s = std::sin(half);
+    return Quaternion{n.x * s, n.y * s, n.z * s, std::cos(half)};
+  };
+  return turn(ey, Vector3::up()) * turn(ex, Vector3::right()) * turn(ez, Vector3::forward());
 }
 
 Quaternion Quaternion::normalized() const {
