@@ -86,9 +86,12 @@ struct Office {
     std::uniform_real_distribution<float> x(-29, 11), z(-14, 12);
     std::uniform_int_distribution<int> which(0, 3);
     // Walkers made now start at the next frame: until then HumanCount leaves them out.
-    for (int n = m.HumanCount; n < walkers;) {
+    for (int n = m.HumanCount, misses = 0; n < walkers;) {
       eng::Vector3 at;
-      if (!world.nav().samplePosition({x(spawnRandom_), -4.3f, z(spawnRandom_)}, 1.0f, at)) continue;
+      if (!world.nav().samplePosition({x(spawnRandom_), -4.3f, z(spawnRandom_)}, 1.0f, at)) {
+        if (++misses > 10000) throw std::runtime_error("no point of the navigation mesh to put a walker on");
+        continue;
+      }
       world.instantiate(*templates[which(spawnRandom_)], at, eng::Quaternion::identity());
       ++n;
     }

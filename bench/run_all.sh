@@ -3,14 +3,14 @@
 # the engine and office benchmarks, the drawn frame under software OpenGL in a virtual
 # X server, and the whole-process runs of the game.
 #
-#   bench/run_all.sh [BUILD_DIR] [REPETITIONS]     (defaults: build, 3)
+#   bench/run_all.sh [BUILD_DIR] [REPETITIONS]     (defaults: build, 5)
 #
 # Needs the benchmarks, render_benchmarks and office-boss targets built in BUILD_DIR
 # (RelWithDebInfo: the default preset) and xvfb-run for the drawn frame.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$top/build}
-reps=${2:-3}
+reps=${2:-5}
 for bin in benchmarks render_benchmarks office-boss; do
   if [[ ! -x $build/bin/$bin ]]; then
     echo "run_all.sh: no $bin in $build/bin (cmake --build $build --target benchmarks render_benchmarks office-boss)" >&2
@@ -21,7 +21,10 @@ command -v xvfb-run >/dev/null || { echo "run_all.sh: xvfb-run is missing (Debia
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-repeat=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true)
+# The repetitions of all benchmarks run in a random order, so that a side and its
+# reference meet the same changes of load on a shared machine; medians are compared.
+repeat=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true
+        --benchmark_enable_random_interleaving=true)
 
 echo "== engine and office ($build/bin/benchmarks)"
 "$build/bin/benchmarks" "${repeat[@]}" | tee "$out/engine.txt"
