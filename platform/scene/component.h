@@ -26,7 +26,7 @@ class Component : public Object {
   World& world() const;
 
   bool enabled() const { return enabled_; }
-  void setEnabled(bool e) { enabled_ = e; }
+  void setEnabled(bool e);
   // Shown, enabled and not on its way out: gets steps and messages.
   bool isActiveAndEnabled() const;
   bool started() const { return started_; }

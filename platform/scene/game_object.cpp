@@ -7,6 +7,12 @@ namespace eng {
 Transform& Component::transform() const { return owner_->transform(); }
 World& Component::world() const { return owner_->world(); }
 
+void Component::setEnabled(bool e) {
+  if (e == enabled_) return;
+  enabled_ = e;
+  if (owner_) owner_->world().hierarchyChanged();
+}
+
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !owner_->destroying() && owner_->shown();
 }
@@ -14,6 +20,12 @@ bool Component::isActiveAndEnabled() const {
 GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(&world), transform_(*this) {}
 
 GameObject::~GameObject() = default;
+
+void GameObject::setActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  world_->hierarchyChanged();
+}
 
 bool GameObject::shown() const {
   for (const Transform* t = &transform_; t; t = t->parent())

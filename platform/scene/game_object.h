@@ -24,7 +24,7 @@ class GameObject : public Object {
   int layer = 0;
 
   bool activeSelf() const { return active_; }
-  void setActive(bool active) { active_ = active; }
+  void setActive(bool active);
   // Shown in the hierarchy: it and all its parents are active.
   bool shown() const;
   // destroy() was called on it or an ancestor; it gets no more steps or messages.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/scene/world.h"
+
 namespace eng {
 
 Vector3 Transform::position() const {
@@ -42,6 +44,7 @@ void Transform::detachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  owner_->world().hierarchyChanged();
 }
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
@@ -52,6 +55,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
   detachFromParent();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  owner_->world().hierarchyChanged();
   if (worldPositionStays) {
     setPosition(p);
     setRotation(r);

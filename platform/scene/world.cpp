@@ -38,6 +38,8 @@ World::World(WorldOptions options)
   unstarted_.reserve(4096);
   updaters_.reserve(1024);
   lateUpdaters_.reserve(1024);
+  updateGo_.reserve(1024);
+  lateGo_.reserve(1024);
 }
 
 World::~World() {
@@ -77,6 +79,7 @@ void World::adopt(Component& c) {
   unstarted_.push_back(&c);
   if (!c.type_ || c.type_->updates) updaters_.push_back(&c);
   if (!c.type_ || c.type_->lateUpdates) lateUpdaters_.push_back(&c);
+  hierarchyChanged();
   if (awakeDeferred_ > 0) {
     awaitingAwake_.push_back(&c);
   } else {
@@ -132,6 +135,7 @@ GameObject* World::findPath(std::string_view path) const {
 void World::markDestroying(GameObject& obj) {
   if (obj.destroying_) return;
   obj.destroying_ = true;
+  hierarchyChanged();
   destroyQueue_.push_back(&obj);
   for (Transform* child : obj.transform().children()) markDestroying(child->gameObject());
 }
@@ -170,6 +174,8 @@ void World::loadScene(int buildIndex) {
 }
 
 void World::runStarts() {
+  // Nothing changed since a pass found none to start: none can start now.
+  if (startsEpoch_ == hierarchyEpoch_) return;
   // Components made by a start are appended and start in this same pass if shown.
   bool any = false;
   for (std::size_t i = 0; i < unstarted_.size(); ++i) {
@@ -177,9 +183,27 @@ void World::runStarts() {
     if (c->started_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     any = true;
+    hierarchyChanged();
     c->start();
   }
-  if (any) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+  if (any)
+    std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+  else
+    startsEpoch_ = hierarchyEpoch_;
+}
+
+void World::runPhase(const std::vector<Component*>& list, std::vector<char>& go, std::uint64_t& goEpoch,
+                     void (Component::*step)()) {
+  if (goEpoch != hierarchyEpoch_) {
+    go.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) go[i] = list[i]->started_ && list[i]->isActiveAndEnabled();
+    goEpoch = hierarchyEpoch_;
+  }
+  const std::uint64_t epoch = hierarchyEpoch_;
+  for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+    Component* c = list[i];
+    if (hierarchyEpoch_ == epoch ? go[i] != 0 : c->started_ && c->isActiveAndEnabled()) (c->*step)();
+  }
 }
 
 void World::frame(float dt) {
@@ -202,10 +226,7 @@ void World::frame(float dt) {
   }
   if (fixedAccumulator_ > Time::fixedDeltaTime) fixedAccumulator_ = 0;  // drop what we cannot catch up
   // 4. update
-  for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
-    Component* c = updaters_[i];
-    if (c->started_ && c->isActiveAndEnabled()) c->update();
-  }
+  runPhase(updaters_, updateGo_, updateGoEpoch_, &Component::update);
   // 5. delayed calls, then routines
   runInvokes();
   runRoutines();
@@ -213,10 +234,7 @@ void World::frame(float dt) {
   nav_->step(dt);
   anim_->step(dt);
   // 7. lateUpdate
-  for (std::size_t i = 0, n = lateUpdaters_.size(); i < n; ++i) {
-    Component* c = lateUpdaters_[i];
-    if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
-  }
+  runPhase(lateUpdaters_, lateGo_, lateGoEpoch_, &Component::lateUpdate);
   // 8. end of frame
   endOfFrame();
 }
@@ -335,6 +353,7 @@ void World::flushDestroyed() {
   std::erase_if(unstarted_, dying);
   std::erase_if(updaters_, dying);
   std::erase_if(lateUpdaters_, dying);
+  hierarchyChanged();
   std::erase_if(invokes_, [](const PendingInvoke& p) { return !p.target; });
   for (RoutineSlot& r : routines_)
     if (!r.owner) {

@@ -113,6 +113,10 @@ class World {
 
   // Called by GameObject when a component is attached.
   void adopt(Component& c);
+  // Something that decides which components take part in a frame's phases changed: a
+  // component started, joined, was enabled or disabled; an object was shown, hidden,
+  // re-parented or destroyed. The phases then check each component again.
+  void hierarchyChanged() { ++hierarchyEpoch_; }
 
  private:
   struct PendingInvoke {
@@ -131,6 +135,11 @@ class World {
   };
 
   void markDestroying(GameObject& obj);
+  // Runs one phase's step on the components of `list` that take part: started, enabled,
+  // shown and not being destroyed. Which those are is kept in `go` and worked out again
+  // only after a hierarchy change; one during the phase has the rest checked one by one.
+  void runPhase(const std::vector<Component*>& list, std::vector<char>& go, std::uint64_t& goEpoch,
+                void (Component::*step)());
   void runInvokes();
   void runRoutines();
   void endOfFrame();
@@ -150,6 +159,10 @@ class World {
   std::vector<Component*> unstarted_;
   std::vector<Component*> updaters_;
   std::vector<Component*> lateUpdaters_;
+  std::uint64_t hierarchyEpoch_ = 1;
+  std::uint64_t startsEpoch_ = 0;  // the epoch at which a start pass last found none to start
+  std::vector<char> updateGo_, lateGo_;
+  std::uint64_t updateGoEpoch_ = 0, lateGoEpoch_ = 0;
   std::vector<GameObject*> destroyQueue_;
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<PendingInvoke> invokes_;

@@ -51,6 +51,18 @@ class NoSteps : public eng::Component {
   void start() override { logStep("start " + gameObject().name); }
 };
 
+// Hides its target from its first update on, once.
+class Hider : public eng::Component {
+ public:
+  eng::Ref<eng::GameObject> target;
+  bool done = false;
+  void update() override {
+    if (done || !target) return;
+    done = true;
+    target->setActive(false);
+  }
+};
+
 void registerTestTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -65,6 +77,7 @@ void registerTestTypes() {
         .method("add", &StepLogger::add);
     eng::Registry::instance().define<InheritedSteps>("InheritedSteps");
     eng::Registry::instance().define<NoSteps>("NoSteps");
+    eng::Registry::instance().define<Hider>("Hider").field("target", &Hider::target);
   });
 }
 
@@ -123,6 +136,33 @@ TEST_F(WorldTest, StepsInheritedFromABaseRunInCreationOrder) {
   log.clear();
   world.frame(1 / 60.f);
   EXPECT_EQ(log, (std::vector<std::string>{"update i", "update s", "late i", "late s"}));
+}
+
+// Who takes part is checked as each component's turn comes: hidden by an earlier update of
+// the same frame, disabled or shown again between frames.
+TEST_F(WorldTest, StepsFollowShowingAndEnablingAsTheyHappen) {
+  load(R"({"objects": [
+    {"name": "h", "components": [{"type": "Hider", "target": "b"}]},
+    {"name": "b", "components": [{"type": "StepLogger"}]}
+  ]})");
+  auto steps = [&] {
+    log.clear();
+    world.frame(1 / 60.f);
+    return log;
+  };
+  using Log = std::vector<std::string>;
+  EXPECT_EQ(steps(), Log{});  // hidden by h's update before its own turn
+  world.findPath("b")->setActive(true);
+  EXPECT_EQ(steps(), (Log{"update b", "late b"}));
+  EXPECT_EQ(steps(), (Log{"update b", "late b"}));
+  logger("b").setEnabled(false);
+  EXPECT_EQ(steps(), Log{});
+  logger("b").setEnabled(true);
+  world.findPath("b")->transform().setParent(&world.findPath("h")->transform());
+  world.findPath("h")->setActive(false);
+  EXPECT_EQ(steps(), Log{});  // under a hidden parent
+  world.findPath("h")->setActive(true);
+  EXPECT_EQ(steps(), (Log{"update b", "late b"}));
 }
 
 TEST_F(WorldTest, StartRunsAtFirstShownFrameOnly) {
