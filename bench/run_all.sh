@@ -21,10 +21,11 @@ command -v xvfb-run >/dev/null || { echo "run_all.sh: xvfb-run is missing (Debia
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-# The repetitions of all benchmarks run in a random order, so that a side and its
-# reference meet the same changes of load on a shared machine; medians are compared.
-repeat=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true
-        --benchmark_enable_random_interleaving=true)
+# Repetitions run back to back, and each reference is registered next to its side, so
+# that the two meet nearly the same load on a shared machine. (Google Benchmark's
+# random interleaving spreads them over the whole run instead: on a busy machine that
+# gave wider spreads, references slower than our sides included.)
+repeat=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true)
 
 echo "== engine and office ($build/bin/benchmarks)"
 "$build/bin/benchmarks" "${repeat[@]}" | tee "$out/engine.txt"
