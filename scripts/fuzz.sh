@@ -44,7 +44,7 @@ for t in "${targets[@]}"; do
         -dict="fuzz/$t.dict" -artifact_prefix="$crashes/")
   echo "fuzz: $t for ${seconds}s ($(ls "$seed_dir" | wc -l) seeds, $jobs worker(s))" >&2
   if ((jobs > 1)); then
-    args+=(-jobs="$jobs" -workers="$jobs")
+    args+=(-fork="$jobs")
   fi
   if ! "$bin" "${args[@]}" "$corpus" "$seed_dir" >"$out/$t.log" 2>&1; then
     echo "fuzz: $t failed; the input is in $crashes/, the report in $out/$t.log:" >&2
