@@ -531,6 +531,16 @@ def canvas():
         button("Review", "レビューする", (150, 60), [bind(mc, "camera", "ReviewGames")], font=18),
         button("InfoBt", "情報", (110, 60), [bind(mc, "camera", "infopush")], font=20),
         button("SettingBt", "設定", (110, 60), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")], font=20),
+        # The promotion panel has no grid point: anchored left of the title stage on any screen.
+        # It stays up into the day until closed, so it comes before the day's controls (an open
+        # question's answers draw over it and take the taps) and before the settings panel and
+        # the board, which draw over it too.
+        obj("senden", (0, 0, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": [420, 220], "anchored": True, "anchor": [0.22, 0.58]},
+            {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]}, {"type": "BuutonTransform"}], children=[
+            label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
+            button("sendengo", "見てみる", (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
+            button("sendenexit", "閉じる", (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
         # Day controls.
         button("Attack", "おーい", (120, 120), each("kick"), font=26, color=(1, 0.6, 0.5, 0.95)),
         button("LayUpBt", "拾う", (110, 110), each("LayUp"), font=24, active=False),
@@ -546,15 +556,6 @@ def canvas():
         slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT),
         slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT),
         slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT),
-        # Panels. The promotion panel has no grid point: it keeps its place but is scaled like
-        # the rest. It comes first, so that the settings panel and the board draw over it.
-        # The promotion panel has no grid point: anchored left of the title stage on any screen.
-        obj("senden", (0, 0, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [420, 220], "anchored": True, "anchor": [0.22, 0.58]},
-            {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]}, {"type": "BuutonTransform"}], children=[
-            label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
-            button("sendengo", "見てみる", (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
-            button("sendenexit", "閉じる", (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
         # The version in the lower-left corner: no grid point either, and none needed.
         label("version", "Office Boss 1.0", (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
