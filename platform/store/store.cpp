@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -154,6 +155,7 @@ struct Store::Impl {
     }
 
     if (auto f = checkSchema()) return f;
+    if (auto f = checkWriteVersion(name)) return f;
 
     // WAL with FULL sync: a commit is on disk when sqlite3_step returns, and a
     // crash mid-write leaves the previous value. Memory databases report "memory".
@@ -171,6 +173,17 @@ struct Store::Impl {
                                  nullptr)) != SQLITE_OK)
       return failure(rc);
     return std::nullopt;
+  }
+
+  // SQLite opens a file whose header names a newer write format (offset 18 above 2)
+  // read-only: it reads as ours, yet every later write would fail.
+  static std::optional<OpenFailure> checkWriteVersion(const std::string& name) {
+    if (name == ":memory:") return std::nullopt;
+    unsigned char header[19] = {};
+    std::ifstream in(name, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[18] <= 2) return std::nullopt;
+    return OpenFailure{true, "the file's header asks for write format " + std::to_string(header[18]) +
+                                 ", which takes no writes"};
   }
 
   std::optional<OpenFailure> checkSchema() {

@@ -33,6 +33,11 @@ struct Case {
 const Case kCases[] = {
     // A number beyond a double's range was not a syntax error and escaped the loader's report.
     {"scene/number_overflow.json", "fuzz.json: not valid JSON: [json.exception.out_of_range.406] number overflow"},
+    // A header naming a newer write format (66, and 10 with rows changed too): SQLite took the file
+    // read-only, so it read as a good store while every write went to memory and was lost.
+    {"store/newer_write_format.db", "is not a usable settings store (the file's header asks for write format 66"},
+    {"store/newer_write_format_changed_rows.db",
+     "is not a usable settings store (the file's header asks for write format 10"},
 };
 
 std::string replay(const fs::path& relative, const TempDir& dir) {
