@@ -72,7 +72,7 @@ void noteAllocation() {
   tInHook = false;
 }
 
-void* allocate(std::size_t n) {
+void* countedNew(std::size_t n) {
   gNews.fetch_add(gCounting.load(std::memory_order_relaxed) ? 1 : 0, std::memory_order_relaxed);
   void* p = std::malloc(n ? n : 1);
 #if !OB_COUNT_MALLOC
@@ -82,7 +82,7 @@ void* allocate(std::size_t n) {
   return p;
 }
 
-void* allocateAligned(std::size_t n, std::align_val_t a) {
+void* countedNewAligned(std::size_t n, std::align_val_t a) {
   gNews.fetch_add(gCounting.load(std::memory_order_relaxed) ? 1 : 0, std::memory_order_relaxed);
   const std::size_t align = static_cast<std::size_t>(a);
   void* p = std::aligned_alloc(align, (n + align - 1) / align * align);
@@ -135,32 +135,10 @@ int posix_memalign(void** out, std::size_t align, std::size_t n) noexcept {
 }
 #endif
 
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+namespace {
+void countedDelete(void* p) noexcept { std::free(p); }
+}  // namespace
+#include "tests/support/replace_operator_new.h"
 
 namespace {
 

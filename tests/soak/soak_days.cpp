@@ -181,51 +181,26 @@ void* pvalloc(std::size_t n) noexcept {
 }
 #else
 namespace {
-void* newBlock(std::size_t n) {
+void* countedNew(std::size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
   noteAllocated(p, n);
   return p;
 }
-void* newAligned(std::size_t n, std::align_val_t a) {
+void* countedNewAligned(std::size_t n, std::align_val_t a) {
   const std::size_t align = static_cast<std::size_t>(a);
   void* p = std::aligned_alloc(align, (n + align - 1) / align * align);
   if (!p) throw std::bad_alloc();
   noteAllocated(p, n);
   return p;
 }
-void deleteBlock(void* p) noexcept {
+void countedDelete(void* p) noexcept {
   noteFreed(p);
   std::free(p);
 }
 }  // namespace
 
-void* operator new(std::size_t n) { return newBlock(n); }
-void* operator new[](std::size_t n) { return newBlock(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return newBlock(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return newBlock(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t n, std::align_val_t a) { return newAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return newAligned(n, a); }
-void operator delete(void* p) noexcept { deleteBlock(p); }
-void operator delete[](void* p) noexcept { deleteBlock(p); }
-void operator delete(void* p, std::size_t) noexcept { deleteBlock(p); }
-void operator delete[](void* p, std::size_t) noexcept { deleteBlock(p); }
-void operator delete(void* p, std::align_val_t) noexcept { deleteBlock(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { deleteBlock(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { deleteBlock(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { deleteBlock(p); }
+#include "tests/support/replace_operator_new.h"
 #endif
 
 namespace {
