@@ -27,8 +27,9 @@ class Component : public Object {
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool e);
-  // Shown, enabled and not on its way out: gets steps and messages.
-  bool isActiveAndEnabled() const;
+  // Shown, enabled and not on its way out: gets steps and messages. Inline (defined
+  // with GameObject, below): the subsystems ask it of every component they step.
+  inline bool isActiveAndEnabled() const;
   bool started() const { return started_; }
   const TypeInfo* typeInfo() const { return type_; }
 
@@ -56,3 +57,6 @@ class Component : public Object {
 };
 
 }  // namespace eng
+
+// The inline definitions above need the object; either header may come first.
+#include "platform/scene/game_object.h"

@@ -13,10 +13,6 @@ void Component::setEnabled(bool e) {
   if (owner_) owner_->world().hierarchyChanged();
 }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && !owner_->destroying() && owner_->shown();
-}
-
 GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(&world), transform_(*this) {}
 
 GameObject::~GameObject() = default;
@@ -25,12 +21,6 @@ void GameObject::setActive(bool active) {
   if (active == active_) return;
   active_ = active;
   world_->hierarchyChanged();
-}
-
-bool GameObject::shown() const {
-  for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject().active_) return false;
-  return true;
 }
 
 std::string GameObject::path() const {

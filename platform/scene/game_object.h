@@ -26,7 +26,7 @@ class GameObject : public Object {
   bool activeSelf() const { return active_; }
   void setActive(bool active);
   // Shown in the hierarchy: it and all its parents are active.
-  bool shown() const;
+  inline bool shown() const;
   // destroy() was called on it or an ancestor; it gets no more steps or messages.
   bool destroying() const { return destroying_; }
 
@@ -86,5 +86,13 @@ class GameObject : public Object {
   bool destroying_ = false;
   bool kept_ = false;
 };
+
+bool GameObject::shown() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (!t->gameObject().active_) return false;
+  return true;
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && !owner_->destroying() && owner_->shown(); }
 
 }  // namespace eng

@@ -38,8 +38,10 @@ World::World(WorldOptions options)
   unstarted_.reserve(4096);
   updaters_.reserve(1024);
   lateUpdaters_.reserve(1024);
-  updateGo_.reserve(1024);
-  lateGo_.reserve(1024);
+  for (PhaseCast* cast : {&updateCast_, &lateCast_}) {
+    cast->go.reserve(1024);
+    cast->at.reserve(1024);
+  }
 }
 
 World::~World() {
@@ -192,17 +194,29 @@ void World::runStarts() {
     startsEpoch_ = hierarchyEpoch_;
 }
 
-void World::runPhase(const std::vector<Component*>& list, std::vector<char>& go, std::uint64_t& goEpoch,
-                     void (Component::*step)()) {
-  if (goEpoch != hierarchyEpoch_) {
-    go.resize(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) go[i] = list[i]->started_ && list[i]->isActiveAndEnabled();
-    goEpoch = hierarchyEpoch_;
+template <void (Component::*Step)()>
+void World::runPhase(const std::vector<Component*>& list, PhaseCast& cast) {
+  const std::size_t n = list.size();
+  if (cast.epoch != hierarchyEpoch_) {
+    cast.go.clear();
+    cast.at.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      if (list[i]->started_ && list[i]->isActiveAndEnabled()) {
+        cast.go.push_back(list[i]);
+        cast.at.push_back(static_cast<std::uint32_t>(i));
+      }
+    cast.epoch = hierarchyEpoch_;
   }
   const std::uint64_t epoch = hierarchyEpoch_;
-  for (std::size_t i = 0, n = list.size(); i < n; ++i) {
-    Component* c = list[i];
-    if (hierarchyEpoch_ == epoch ? go[i] != 0 : c->started_ && c->isActiveAndEnabled()) (c->*step)();
+  for (std::size_t k = 0, m = cast.go.size(); k < m; ++k) {
+    (cast.go[k]->*Step)();
+    if (hierarchyEpoch_ == epoch) continue;
+    // The step changed who takes part: the rest of the list, one by one.
+    for (std::size_t i = cast.at[k] + 1; i < n; ++i) {
+      Component* c = list[i];
+      if (c->started_ && c->isActiveAndEnabled()) (c->*Step)();
+    }
+    return;
   }
 }
 
@@ -226,7 +240,7 @@ void World::frame(float dt) {
   }
   if (fixedAccumulator_ > Time::fixedDeltaTime) fixedAccumulator_ = 0;  // drop what we cannot catch up
   // 4. update
-  runPhase(updaters_, updateGo_, updateGoEpoch_, &Component::update);
+  runPhase<&Component::update>(updaters_, updateCast_);
   // 5. delayed calls, then routines
   runInvokes();
   runRoutines();
@@ -234,7 +248,7 @@ void World::frame(float dt) {
   nav_->step(dt);
   anim_->step(dt);
   // 7. lateUpdate
-  runPhase(lateUpdaters_, lateGo_, lateGoEpoch_, &Component::lateUpdate);
+  runPhase<&Component::lateUpdate>(lateUpdaters_, lateCast_);
   // 8. end of frame
   endOfFrame();
 }

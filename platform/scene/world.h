@@ -134,12 +134,20 @@ class World {
     double due;
   };
 
+  // Who takes part in a phase, as worked out at `epoch`: the components in order, and
+  // where each stands in the phase's list (to go on from there after a change).
+  struct PhaseCast {
+    std::vector<Component*> go;
+    std::vector<std::uint32_t> at;
+    std::uint64_t epoch = 0;
+  };
+
   void markDestroying(GameObject& obj);
   // Runs one phase's step on the components of `list` that take part: started, enabled,
-  // shown and not being destroyed. Which those are is kept in `go` and worked out again
+  // shown and not being destroyed. Which those are is kept in `cast` and worked out again
   // only after a hierarchy change; one during the phase has the rest checked one by one.
-  void runPhase(const std::vector<Component*>& list, std::vector<char>& go, std::uint64_t& goEpoch,
-                void (Component::*step)());
+  template <void (Component::*Step)()>
+  void runPhase(const std::vector<Component*>& list, PhaseCast& cast);
   void runInvokes();
   void runRoutines();
   void endOfFrame();
@@ -161,8 +169,7 @@ class World {
   std::vector<Component*> lateUpdaters_;
   std::uint64_t hierarchyEpoch_ = 1;
   std::uint64_t startsEpoch_ = 0;  // the epoch at which a start pass last found none to start
-  std::vector<char> updateGo_, lateGo_;
-  std::uint64_t updateGoEpoch_ = 0, lateGoEpoch_ = 0;
+  PhaseCast updateCast_, lateCast_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<PendingInvoke> invokes_;
