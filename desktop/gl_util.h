@@ -12,6 +12,7 @@ GLuint linkProgram(const char* vertexSource, const char* fragmentSource, const s
 
 // The offscreen frame everything is drawn into: multisampled colour and depth,
 // resolved into a plain colour buffer that is shown and read for screenshots.
+// Without multisampling the drawing buffer itself is shown and read.
 class FrameTarget {
  public:
   FrameTarget() = default;
@@ -24,7 +25,7 @@ class FrameTarget {
   void setSamples(int samples);
   // (Re)creates the buffers when the size changes, then binds the drawing buffer.
   void begin(int width, int height);
-  // Resolves the samples and copies the frame into the window's framebuffer.
+  // Resolves the samples (if any) and copies the frame into the window's framebuffer.
   void present(GLuint windowFramebuffer = 0);
   // Rows of RGBA bytes of the last resolved frame, top row first.
   bool readPixels(std::string& rgbaTopDown, int& width, int& height);
@@ -34,6 +35,7 @@ class FrameTarget {
 
  private:
   void release();
+  GLuint shownFbo() const { return resolveFbo_ ? resolveFbo_ : msFbo_; }
   int width_ = 0, height_ = 0, samples_ = 0, wantedSamples_ = 4;
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
   GLuint resolveFbo_ = 0, resolveColor_ = 0;
