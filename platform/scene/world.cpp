@@ -194,6 +194,24 @@ void World::runStarts() {
     startsEpoch_ = hierarchyEpoch_;
 }
 
+namespace {
+
+// Steps each component of [first, last) until a step changes `epoch`: returns the index
+// of the one whose step did, or the count. Apart from the phase's other state, so that
+// the loop keeps all it needs in registers across the calls.
+template <void (Component::*Step)()>
+[[gnu::noinline]] std::size_t callWhileUnchanged(Component* const* first, Component* const* last,
+                                                 const std::uint64_t& epoch) {
+  const std::uint64_t before = epoch;
+  for (Component* const* p = first; p != last; ++p) {
+    ((*p)->*Step)();
+    if (epoch != before) return static_cast<std::size_t>(p - first);
+  }
+  return static_cast<std::size_t>(last - first);
+}
+
+}  // namespace
+
 template <void (Component::*Step)()>
 void World::runPhase(const std::vector<Component*>& list, PhaseCast& cast) {
   const std::size_t n = list.size();
@@ -207,16 +225,12 @@ void World::runPhase(const std::vector<Component*>& list, PhaseCast& cast) {
       }
     cast.epoch = hierarchyEpoch_;
   }
-  const std::uint64_t epoch = hierarchyEpoch_;
-  for (std::size_t k = 0, m = cast.go.size(); k < m; ++k) {
-    (cast.go[k]->*Step)();
-    if (hierarchyEpoch_ == epoch) continue;
-    // The step changed who takes part: the rest of the list, one by one.
-    for (std::size_t i = cast.at[k] + 1; i < n; ++i) {
-      Component* c = list[i];
-      if (c->started_ && c->isActiveAndEnabled()) (c->*Step)();
-    }
-    return;
+  const std::size_t k = callWhileUnchanged<Step>(cast.go.data(), cast.go.data() + cast.go.size(), hierarchyEpoch_);
+  if (k == cast.go.size()) return;
+  // The step of the k-th changed who takes part: the rest of the list, one by one.
+  for (std::size_t i = cast.at[k] + 1; i < n; ++i) {
+    Component* c = list[i];
+    if (c->started_ && c->isActiveAndEnabled()) (c->*Step)();
   }
 }
 
