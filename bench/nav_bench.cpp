@@ -41,11 +41,9 @@ void buildOffice(eng::World& world) {
 void BM_OfficeMeshBuild(benchmark::State& state) {
   eng::World world;
   buildOffice(world);
-  for (auto _ : state) {
-    world.nav().sceneLoaded();
-    benchmark::DoNotOptimize(world.nav().polygonCount());
-  }
-  state.counters["polygons"] = world.nav().polygonCount();
+  int polygons = 0;
+  for (auto _ : state) polygons = bench::buildNavMesh(world).polygons;
+  state.counters["polygons"] = polygons;
 }
 BENCHMARK(BM_OfficeMeshBuild)->Unit(benchmark::kMillisecond);
 

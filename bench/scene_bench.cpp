@@ -40,9 +40,10 @@ BENCHMARK(BM_OfficeSceneLoad)->Unit(benchmark::kMillisecond);
 // The navigation mesh of the office, rebuilt from its static colliders.
 void BM_OfficeNavBuild(benchmark::State& state) {
   bench::Office office;
-  for (auto _ : state) office.world.nav().sceneLoaded();
+  int polygons = 0;
+  for (auto _ : state) polygons = bench::buildNavMesh(office.world).polygons;
   state.SetItemsProcessed(state.iterations());
-  state.counters["polygons"] = office.world.nav().polygonCount();
+  state.counters["polygons"] = polygons;
 }
 BENCHMARK(BM_OfficeNavBuild)->Unit(benchmark::kMillisecond);
 
