@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/nav_mesh.h"
 #include "bench/office.h"
 #include "platform/nav/nav.h"
 #include "platform/nav/nav_build.h"

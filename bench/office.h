@@ -11,7 +11,6 @@
 #include "game/manager/camera.h"
 #include "game/registry.h"
 #include "platform/nav/nav.h"
-#include "platform/nav/nav_build.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -24,15 +23,6 @@ inline constexpr const char* kOfficeScene = OB_ASSETS_DIR "/scenes/office.json";
 inline constexpr float kFrame = 1.0f / 60.0f;
 
 // Everything but reading the file: a fresh world filled with the scene and started.
-// The world's navigation mesh built from its static colliders and settings, as a scene
-// load builds it but without the copy a reload with the same inputs gets.
-inline eng::navbuild::Result buildNavMesh(eng::World& world) {
-  const eng::NavMeshSettings* settings = nullptr;
-  for (const auto& obj : world.objects())
-    if ((settings = obj->getComponent<eng::NavMeshSettings>())) break;
-  return eng::navbuild::build(world, settings);
-}
-
 inline void buildAndStart(eng::World& world, std::shared_ptr<const eng::SceneFile> file) {
   game::registerGameTypes();
   world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/nav_mesh.h"
 #include "bench/office.h"
 #include "platform/nav/nav.h"
 
