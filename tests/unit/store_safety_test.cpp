@@ -344,7 +344,6 @@ void childBody(const Scenario& sc, const fs::path& dataDir, const ChildPlan& pla
   if (!plan.replies.empty()) replies.open(plan.replies);
   {
     driver::Options o;
-    o.headless = true;
     o.scene = plan.scene;
     o.dataDir = dataDir;
     driver::Session session(o);
