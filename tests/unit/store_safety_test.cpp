@@ -746,7 +746,9 @@ class WriteLock {
   // Commits `sql` (none: nothing) and releases the lock.
   void letGo(const char* sql) {
     if (sqlite3_get_autocommit(db_)) return;
-    if (sql) EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    if (sql) {
+      EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    }
     EXPECT_EQ(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
   }
 
