@@ -59,9 +59,15 @@ add_test(NAME dist.desktop_entry
   COMMAND sh -c "out=$(desktop-file-validate \"$0\") && test -z \"$out\" || { echo \"$out\"; exit 1; }"
           ${OB_DIST_OUT}/${OB_APP_ID}.desktop)
 add_test(NAME dist.metainfo COMMAND appstreamcli validate --no-net ${OB_DIST_OUT}/${OB_APP_ID}.metainfo.xml)
+# The sanitizers write source paths into the binary for their reports, whatever the prefix maps
+# say: only a build without them is checked for build paths.
+set(OB_PATH_CHECK check)
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(OB_PATH_CHECK skip)
+endif()
 add_test(NAME dist.installed_day
   COMMAND ${OB_DIST_DIR}/tests/installed_day.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${OB_APP_ID}
-          "${OB_GAME_NAME} ${PROJECT_VERSION}")
+          "${OB_GAME_NAME} ${PROJECT_VERSION}" ${OB_PATH_CHECK})
 add_test(NAME dist.deb
   COMMAND ${OB_DIST_DIR}/tests/deb.sh ${CMAKE_BINARY_DIR} ${OB_APP_ID} "${OB_GAME_NAME} ${PROJECT_VERSION}")
 add_test(NAME dist.window_identity

@@ -3,9 +3,10 @@
 # scripted working day headless from there (tests/e2e/day_result.txt, checked as the
 # e2e tests are). The installed binary names no path of the build machine; without its
 # data it names the place it looked, and OFFICE_BOSS_ASSETS points it at data elsewhere.
-# Usage: installed_day.sh BUILD_DIR SOURCE_DIR APP_ID "NAME VERSION"
+# Usage: installed_day.sh BUILD_DIR SOURCE_DIR APP_ID "NAME VERSION" check|skip
+# (skip: the build paths are not looked for, in a sanitizer build that records them)
 set -euo pipefail
-build=$1 src=$2 id=$3 version=$4
+build=$1 src=$2 id=$3 version=$4 paths=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "installed_day: $*"; exit 1; }
@@ -22,7 +23,9 @@ done
 # The desktop entry, metainfo and icon agree with each other as installed.
 appstreamcli validate-tree --no-net "$top" || fail "the installed tree does not validate"
 
-if strings -a "$bin" | grep -F -e "$src" -e "$build"; then fail "the binary names the build machine's paths above"; fi
+if [[ $paths == check ]] && strings -a "$bin" | grep -F -e "$src" -e "$build"; then
+  fail "the binary names the build machine's paths above"
+fi
 [[ $("$bin" --version) == "$version" ]] || fail "--version printed '$("$bin" --version)', not '$version'"
 
 python3 "$src/tests/e2e/check.py" "$bin" "$src/tests/e2e/day_result.txt" "$work/data" || fail "the day did not play"
