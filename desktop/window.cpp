@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "build_settings.h"
 #include "desktop/ad_screen.h"
 #include "desktop/audio_device.h"
 #include "desktop/font.h"
@@ -88,7 +87,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // everything is drawn offscreen first
-    window_ = SDL_CreateWindow(settings::kGameName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.screenWidth,
+    window_ = SDL_CreateWindow("Office Boss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.screenWidth,
                                options.screenHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
     setWindowIcon(window_);
