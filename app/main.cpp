@@ -1,5 +1,4 @@
 // office-boss: the window, or the headless driver reading commands.
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -30,8 +29,7 @@ int runHeadless(driver::Session& session, std::istream& in) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  const driver::AssetsSearch assets =
-      driver::findAssets(std::getenv(driver::kAssetsVariable), driver::currentExecutable(argv[0]));
+  const driver::AssetsSearch assets = driver::findAssets(argv[0]);
   driver::Options options;
   try {
     options = driver::parseOptions(args, assets.officeScene());

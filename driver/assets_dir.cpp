@@ -1,5 +1,6 @@
 #include "driver/assets_dir.h"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace driver {
@@ -37,11 +38,11 @@ AssetsSearch findAssets(const char* overrideDir, const std::filesystem::path& ex
   return out;
 }
 
-std::filesystem::path currentExecutable(const char* argv0) {
+AssetsSearch findAssets(const char* argv0) {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self;
-  return std::filesystem::absolute(argv0 ? argv0 : "", ec);
+  if (ec) self = std::filesystem::absolute(argv0 ? argv0 : "", ec);
+  return findAssets(std::getenv(kAssetsVariable), self);
 }
 
 }  // namespace driver

@@ -23,11 +23,12 @@ struct AssetsSearch {
   std::string missing() const;
 };
 
+// Where this process finds its data: the variable's value, else beside the running binary
+// (its path from /proc/self/exe, else `argv0` made absolute).
+AssetsSearch findAssets(const char* argv0);
+
 // `overrideDir` is the variable's value (null or empty: not set); when set it is the only
 // place looked at. Otherwise ../share/office-boss from the directory of `executable`.
 AssetsSearch findAssets(const char* overrideDir, const std::filesystem::path& executable);
-
-// The running binary's own path (from /proc/self/exe, else `argv0` made absolute).
-std::filesystem::path currentExecutable(const char* argv0);
 
 }  // namespace driver
