@@ -12,6 +12,8 @@
 
 #include "app/options.h"
 #include "app/window_run.h"
+#include "build_settings.h"
+#include "driver/assets_dir.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/reply_output.h"
@@ -47,9 +49,10 @@ int runHeadless(driver::Session& session, std::istream& in) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  const driver::AssetsSearch assets = driver::findAssets(argv[0]);
   app::Options options;
   try {
-    options = app::parseOptions(args, OB_ASSETS_DIR "/scenes/office.json");
+    options = app::parseOptions(args, assets.officeScene());
   } catch (const app::OptionError& e) {
     std::cerr << "office-boss: " << e.what() << " (see --help)\n";
     return 2;
@@ -57,6 +60,14 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::cout << app::usage();
     return 0;
+  }
+  if (options.version) {
+    std::cout << settings::kGameName << " " << settings::kVersion << "\n";
+    return 0;
+  }
+  if (!options.sceneGiven && !assets.dir) {
+    std::cerr << "office-boss: " << assets.missing() << "\n";
+    return 2;
   }
   // The window plays a fresh game each time; a recording names its seed so that it replays.
   driver::Options& sessionOptions = options.session;

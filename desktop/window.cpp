@@ -20,6 +20,7 @@
 #include "desktop/recorder.h"
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
+#include "desktop/window_identity.h"
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
@@ -73,6 +74,7 @@ class Window::Impl {
  public:
   Impl(eng::World& world, const FontSource& fontSource, const WindowSettings& settings, ScriptRecorder* recorder)
       : world_(world), recorder_(recorder), pauseOnBlur_(settings.pauseOnBlur && !settings.scripted) {
+    nameWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -82,6 +84,7 @@ class Window::Impl {
     window_ = SDL_CreateWindow("Office Boss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
                                settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+    setWindowIcon(window_);
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     if (epoxy_gl_version() < 33) throw std::runtime_error("OpenGL 3.3 is needed, the driver offers " +
