@@ -354,15 +354,12 @@ int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in
   driver::Driver d(session, window);
   driver::ReplyOutput out;
   window.idle(session.world());  // the scene as loaded, before the first command
-  std::string line;
-  while (!window.closeRequested() && !d.quitRequested() && std::getline(in, line)) {
-    const long before = window.frames();
-    nlohmann::json reply = d.execute(line);
-    if (reply.is_null()) continue;
-    out.stream() << driver::formatReply(reply) << std::endl;  // a reader on a pipe sees each reply at once
-    if (window.frames() == before) window.idle(session.world());
-  }
-  return d.exitStatus();
+  long before = window.frames();
+  return driver::runScript(d, in, out.stream(), [&] {
+    if (window.frames() == before) window.idle(session.world());  // a command that ran no frame is drawn too
+    before = window.frames();
+    return !window.closeRequested();
+  });
 }
 
 }  // namespace

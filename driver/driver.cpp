@@ -1,10 +1,12 @@
 #include "driver/driver.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
-#include <istream>
+#include <iostream>
 #include <limits>
 #include <ostream>
 #include <span>
@@ -35,7 +37,8 @@ constexpr std::string_view kBlanks = " \t\r";
 
 // A command that cannot run as given; the message says what is wrong.
 struct CommandError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit CommandError(const std::string& m) : std::runtime_error(m), message(m) {}
+  std::string message;  // whole: what() ends at a NUL byte the command line carried
 };
 
 Json failure(const std::string& message) { return {{"ok", false}, {"error", message}}; }
@@ -227,12 +230,16 @@ const std::vector<Driver::Command>& Driver::commands() {
 Driver::Driver(Session& session, FrontEnd& frontEnd) : session_(session), frontEnd_(frontEnd) {}
 
 Json Driver::execute(std::string_view line) {
+  if (line.size() > kMaxLineBytes) {
+    failed_ = true;
+    return failure("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+  }
   if (!isCommandLine(line)) return nullptr;
   Json reply;
   try {
     reply = run(tokenize(line));
   } catch (const CommandError& e) {
-    reply = failure(e.what());
+    reply = failure(e.message);
   } catch (const TokenizeError& e) {
     reply = failure(e.what());
   } catch (const std::exception& e) {
@@ -267,6 +274,7 @@ Json Driver::frameReply() {
 Json Driver::step(const Args& a) {
   int n = a.size() ? a.integer(0, "N") : 1;
   if (n < 0) a.fail("N must not be negative, got " + a[0]);
+  if (n > kMaxFramesPerCommand) a.fail("N: at most " + std::to_string(kMaxFramesPerCommand) + " frames, got " + a[0]);
   // A frame time of their own: a recorded window session's frames, as long as the live ones were.
   float dt = session_.options().frameTime;
   if (a.size() > 1) {
@@ -284,6 +292,8 @@ Json Driver::wait(const Args& a) {
   eng::World& world = session_.world();
   const float dt = session_.options().frameTime;
   // Frame times are floats; a millionth of a second of slack keeps "wait 1" at 60 frames.
+  if (std::ceil((s - 1e-6) / dt) > kMaxFramesPerCommand)
+    a.fail("S: " + a[0] + " seconds take more than " + std::to_string(kMaxFramesPerCommand) + " frames");
   const double until = world.time().time + s - 1e-6;
   while (world.time().time < until) frontEnd_.runFrame(world, dt);
   return frameReply();
@@ -627,12 +637,44 @@ Json Driver::quit(const Args&) {
 
 std::string formatReply(const Json& reply) { return reply.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-int runScript(Driver& driver, std::istream& in, std::ostream& out) {
+namespace {
+
+// The next line without its newline; false at the end of input. A line that runs past
+// kMaxLineBytes stops one byte beyond it, so that memory stays bounded however long it runs.
+bool readLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  if (!in || !buf) return false;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > kMaxLineBytes) return true;
+  }
+}
+
+}  // namespace
+
+int runScript(Driver& driver, std::istream& in, std::ostream& out, const std::function<bool()>& afterReply) {
   std::string line;
-  while (!driver.quitRequested() && std::getline(in, line)) {
+  while (!driver.quitRequested() && readLine(in, line)) {
     Json reply = driver.execute(line);
-    if (reply.is_null()) continue;
-    out << formatReply(reply) << std::endl;
+    if (!reply.is_null()) {
+      errno = 0;
+      out << formatReply(reply) << std::endl;
+      if (!out) {
+        std::cerr << "office-boss: cannot write the replies" << (errno ? std::string(": ") + std::strerror(errno) : "")
+                  << "\n";
+        return kRepliesLostStatus;
+      }
+    }
+    // The rest of a line refused for its length, after its reply, so that a reader sees the refusal at once.
+    if (line.size() > kMaxLineBytes) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (!reply.is_null() && afterReply && !afterReply()) break;
   }
   return driver.exitStatus();
 }
