@@ -537,6 +537,8 @@ TEST_F(DriverTest, ScreenshotNeedsTheWindow) {
 
 TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
   using namespace std::string_view_literals;
+  // The JSON library prints and copies values recursively: this one would overflow the stack.
+  const std::string deepJson = "set probe DriverProbe offset \"" + std::string(400000, '[') + std::string(400000, ']') + "\"";
   struct Case {
     std::string_view line;
     std::string_view error;
@@ -576,6 +578,7 @@ TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
       {"set probe DriverProbe offset 1,2", "expected [x, y, z]"},
       {"set probe DriverProbe offset 1,2,z", "expected x,y,z"},
       {"set probe DriverProbe target nobody", "no object named \"nobody\""},
+      {deepJson, "field \"offset\" of DriverProbe: values nest deeper than 32 levels"},
       {"set probe DriverProbe spare nothing", "no prefab named \"nothing\""},
       {"place box 1 2", "wrong argument count"},
       {"place box 1 2 3 4", "expected X Y Z or X Y Z RX RY RZ"},
