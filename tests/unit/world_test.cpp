@@ -348,6 +348,18 @@ struct LoadErrorCase {
   const char* mustName;
 };
 
+// What loading the file into a fresh world reports; a failure of the test when it loads.
+std::string loadError(const std::string& json) {
+  try {
+    eng::World w;
+    eng::SceneFile::parse(json, "test.json")->build(w);
+    ADD_FAILURE() << "loaded without error";
+  } catch (const eng::SceneLoadError& e) {
+    return e.what();
+  }
+  return {};
+}
+
 TEST_F(WorldTest, LoaderErrorsNameTheObjectAndField) {
   const LoadErrorCase cases[] = {
       {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "speed": "fast"}]}]})", "\"a\""},
@@ -370,15 +382,9 @@ TEST_F(WorldTest, LoaderErrorsNameTheObjectAndField) {
   };
   for (const LoadErrorCase& c : cases) {
     SCOPED_TRACE(c.json);
-    try {
-      eng::World w;
-      eng::SceneFile::parse(c.json, "test.json")->build(w);
-      ADD_FAILURE() << "loaded without error";
-    } catch (const eng::SceneLoadError& e) {
-      std::string msg = e.what();
-      EXPECT_NE(msg.find("test.json"), std::string::npos) << msg;
-      EXPECT_NE(msg.find(c.mustName), std::string::npos) << msg;
-    }
+    const std::string msg = loadError(c.json);
+    EXPECT_NE(msg.find("test.json"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.mustName), std::string::npos) << msg;
   }
 }
 
@@ -413,14 +419,8 @@ TEST_F(WorldTest, LoaderRefusesValuesOutOfRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    try {
-      eng::World w;
-      eng::SceneFile::parse(c.json, "test.json")->build(w);
-      ADD_FAILURE() << "loaded without error";
-    } catch (const eng::SceneLoadError& e) {
-      const std::string msg = e.what();
-      EXPECT_EQ(msg.rfind(std::string("test.json: ") + c.where + ": field " + c.field, 0), 0u) << msg;
-    }
+    const std::string msg = loadError(c.json);
+    EXPECT_EQ(msg.rfind(std::string("test.json: ") + c.where + ": field " + c.field, 0), 0u) << msg;
   }
   // At the edges of their ranges the same values load.
   load(R"({"objects": [{"name": "a", "layer": 31, "position": [0, 3.4e38, 0],
@@ -473,12 +473,8 @@ TEST_F(WorldTest, SceneNestingIsBounded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.substr(0, 200));
-    try {
-      eng::SceneFile::parse(c.json, "test.json");
-      ADD_FAILURE() << "read without error";
-    } catch (const eng::SceneLoadError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << std::string(e.what()).substr(0, 300);
-    }
+    const std::string msg = loadError(c.json);
+    EXPECT_EQ(msg.rfind(c.message, 0), 0u) << msg.substr(0, 300);
   }
 }
 
