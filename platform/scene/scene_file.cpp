@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -238,37 +239,32 @@ void readLayers(World& world, const Json& doc, const std::string& file) {
   }
 }
 
-// Walks the text once before it becomes a document: the JSON library's own copies,
-// comparisons and printing recurse, and so do the builder and the prefab check, so no
-// document deeper than the scene's limits is ever made. Each open list and object is a
-// level; a scene object is an entry of "objects", "prefabs" or an object's "children".
-class NestingCheck final : public nlohmann::json_sax<Json> {
+// Follows the parser as it makes the document and stops it at the first level past the
+// limits: the JSON library's own copies, comparisons and printing recurse, and so do the
+// builder and the prefab check, so no deeper document is ever made. Each open list and
+// object is a level; a scene object is an entry of "objects", "prefabs" or an object's
+// "children".
+class NestingCheck {
  public:
   explicit NestingCheck(const std::string& file) : file_(file) {}
 
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool string(string_t& s) override {
-    if (depth_ > 0) {
-      Level& top = levels_[depth_ - 1];
-      if (top.sceneObject && top.key == "name") top.name = s;
+  // The parser's callback, for each event as the document is made.
+  bool operator()(int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start: open(true); break;
+      case Json::parse_event_t::array_start: open(false); break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end: close(); break;
+      case Json::parse_event_t::key: levels_[depth_ - 1].key = parsed.get_ref<const std::string&>(); break;
+      case Json::parse_event_t::value:
+        if (depth_ > 0) {
+          Level& top = levels_[depth_ - 1];
+          if (top.sceneObject && top.key == "name" && parsed.is_string()) top.name = parsed.get_ref<const std::string&>();
+        }
+        break;
     }
     return true;
   }
-  bool key(string_t& k) override {
-    levels_[depth_ - 1].key = k;
-    return true;
-  }
-  bool start_object(std::size_t) override { return open(true); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
-  // The document's own parse reports the syntax error as it always has.
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
   struct Level {
@@ -279,7 +275,7 @@ class NestingCheck final : public nlohmann::json_sax<Json> {
     std::string name;          // of a scene object, once read
   };
 
-  bool open(bool object) {
+  void open(bool object) {
     const Level* parent = depth_ ? &levels_[depth_ - 1] : nullptr;
     const bool sceneObject = object && parent && parent->objectList;
     const bool objectList = !object && parent && parent->object &&
@@ -303,13 +299,11 @@ class NestingCheck final : public nlohmann::json_sax<Json> {
     l.name.clear();
     if (sceneObject) objects_.push_back(depth_);
     ++depth_;
-    return true;
   }
 
-  bool close() {
+  void close() {
     --depth_;
     if (!objects_.empty() && objects_.back() == depth_) objects_.pop_back();
-    return true;
   }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -345,8 +339,7 @@ std::shared_ptr<const SceneFile> SceneFile::parse(const std::string& text, std::
   NestingCheck nesting(name);
   Json doc;
   try {
-    Json::sax_parse(text, &nesting);
-    doc = Json::parse(text);
+    doc = Json::parse(text, std::ref(nesting));
   } catch (const Json::exception& e) {
     // Syntax errors, and numbers too large for a double.
     throw SceneLoadError(name + ": not valid JSON: " + e.what());
