@@ -26,22 +26,17 @@ namespace app {
 namespace {
 
 // The window as the driver sees it. Under a script, each command line gets one
-// picture: `step N` draws its frames, any other command the world as it stands.
+// picture: `step N` draws its frames, any other command the world as it stands
+// (see runWindow).
 class WindowFrontEnd final : public driver::FrontEnd {
  public:
   explicit WindowFrontEnd(desktop::Window& window) : window_(window) {}
 
   void runFrame(eng::World&, float dt) override { window_.runFrame(dt); }
   std::optional<std::string> screenshot(const std::string& file) override { return window_.screenshot(file); }
-  bool open() const override { return !window_.closeRequested(); }
-  void commandDone() override {
-    if (window_.frames() == framesShown_) window_.idle();
-    framesShown_ = window_.frames();
-  }
 
  private:
   desktop::Window& window_;
-  long framesShown_ = window_.frames();
 };
 
 // The script's first lines: how to replay it, and the state the live run
@@ -124,7 +119,12 @@ int runWindow(driver::Session& session, const Options& options, std::istream* sc
     window->idle();  // the scene as loaded, before the first command
     driver::Driver d(session, frontEnd);
     driver::ReplyOutput out;
-    return driver::runScript(d, *script, out.stream());
+    long before = window->frames();
+    return driver::runScript(d, *script, out.stream(), [&] {
+      if (window->frames() == before) window->idle();  // a command that ran no frame is drawn too
+      before = window->frames();
+      return !window->closeRequested();
+    });
   }
   const int status = desktop::runRealTime(*window, recorder.get());
   if (recorder) {

@@ -111,6 +111,7 @@ class Window::Impl {
     world.audio().setOutput(audio_);
     lateLoops_.start(world, *audio_);
     updateSize();
+    frame_->begin(width_, height_);  // a size the driver cannot draw at all is refused here, before any frame
   }
 
   ~Impl() {
@@ -244,7 +245,15 @@ class Window::Impl {
   }
 
   void draw(eng::World& world) {
-    frame_->begin(width_, height_);
+    try {
+      frame_->begin(width_, height_);
+    } catch (const std::runtime_error& e) {
+      // Resized past what the driver can draw: the game goes on, the picture waits for a size that fits.
+      if (!undrawable_) std::cerr << "office-boss: " << e.what() << "; nothing is drawn at this size\n";
+      undrawable_ = true;
+      return;
+    }
+    undrawable_ = false;
     renderer_->draw(world, width_, height_);
     painter_->paintCanvases(world, width_, height_);
     if (adPlaying(world)) {
@@ -281,6 +290,7 @@ class Window::Impl {
   long frames_ = 0;
   bool close_ = false;
   bool drawn_ = false;
+  bool undrawable_ = false;
   bool userInput_ = true;
   bool adWasPlaying_ = false;
   bool adShown_ = false;

@@ -1,9 +1,11 @@
 #include "driver/driver.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <istream>
+#include <cstring>
+#include <iostream>
 #include <limits>
 #include <ostream>
 
@@ -142,12 +144,16 @@ const eng::FieldInfo& Args::field(const eng::TypeInfo& type, std::size_t i) cons
 Driver::Driver(Session& session, FrontEnd& frontEnd) : session_(session), frontEnd_(frontEnd) {}
 
 Json Driver::execute(std::string_view line) {
+  if (line.size() > kMaxLineBytes) {
+    failed_ = true;
+    return failure("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+  }
   if (!isCommandLine(line)) return nullptr;
   Json reply;
   try {
     reply = run(tokenize(line));
   } catch (const CommandError& e) {
-    reply = failure(e.what());
+    reply = failure(e.message);
   } catch (const TokenizeError& e) {
     reply = failure(e.what());
   } catch (const std::exception& e) {
@@ -189,13 +195,44 @@ Json Driver::frameReply() {
 
 std::string formatReply(const Json& reply) { return reply.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-int runScript(Driver& driver, std::istream& in, std::ostream& out) {
+namespace {
+
+// The next line without its newline; false at the end of input. A line that runs past
+// kMaxLineBytes stops one byte beyond it, so that memory stays bounded however long it runs.
+bool readLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  if (!in || !buf) return false;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > kMaxLineBytes) return true;
+  }
+}
+
+}  // namespace
+
+int runScript(Driver& driver, std::istream& in, std::ostream& out, const std::function<bool()>& afterReply) {
   std::string line;
-  while (driver.frontEnd().open() && !driver.quitRequested() && std::getline(in, line)) {
+  while (!driver.quitRequested() && readLine(in, line)) {
     Json reply = driver.execute(line);
-    if (reply.is_null()) continue;
-    out << formatReply(reply) << std::endl;
-    driver.frontEnd().commandDone();
+    if (!reply.is_null()) {
+      errno = 0;
+      out << formatReply(reply) << std::endl;
+      if (!out) {
+        std::cerr << "office-boss: cannot write the replies" << (errno ? std::string(": ") + std::strerror(errno) : "")
+                  << "\n";
+        return kRepliesLostStatus;
+      }
+    }
+    // The rest of a line refused for its length, after its reply, so that a reader sees the refusal at once.
+    if (line.size() > kMaxLineBytes) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (!reply.is_null() && afterReply && !afterReply()) break;
   }
   return driver.exitStatus();
 }

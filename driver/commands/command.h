@@ -31,7 +31,8 @@ using Json = nlohmann::json;
 
 // A command that cannot run as given; the message says what is wrong.
 struct CommandError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit CommandError(const std::string& m) : std::runtime_error(m), message(m) {}
+  std::string message;  // whole: what() ends at a NUL byte the command line carried
 };
 
 inline Json success() { return {{"ok", true}}; }

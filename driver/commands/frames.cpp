@@ -1,4 +1,5 @@
 // Driver commands on the frames and the front end: step, wait, screenshot, quit.
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace {
 Json step(const Args& a) {
   int n = a.size() ? a.integer(0, "N") : 1;
   if (n < 0) a.fail("N must not be negative, got " + a[0]);
+  if (n > kMaxFramesPerCommand) a.fail("N: at most " + std::to_string(kMaxFramesPerCommand) + " frames, got " + a[0]);
   // A frame time of their own: a recorded window session's frames, as long as the live ones were.
   float dt = a.session.options().frameTime;
   if (a.size() > 1) {
@@ -32,6 +34,8 @@ Json wait(const Args& a) {
   eng::World& world = a.session.world();
   const float dt = a.session.options().frameTime;
   // Frame times are floats; a millionth of a second of slack keeps "wait 1" at 60 frames.
+  if (std::ceil((s - 1e-6) / dt) > kMaxFramesPerCommand)
+    a.fail("S: " + a[0] + " seconds take more than " + std::to_string(kMaxFramesPerCommand) + " frames");
   const double until = world.time().time + s - 1e-6;
   while (world.time().time < until) a.driver.frontEnd().runFrame(world, dt);
   return a.driver.frameReply();

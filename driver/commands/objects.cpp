@@ -160,7 +160,14 @@ Json set(const Args& a) {
   if (value && write(*value, error)) return success();
   // Fields that take a list or an object (bindings, a mixer's parameters, a
   // controller's flags) also accept the scene file's JSON notation.
-  Json structured = Json::parse(text, nullptr, false);
+  // As deep as a scene file's values may nest, no deeper: the JSON library's printing and copies recurse.
+  const Json::parser_callback_t shallow = [&](int depth, Json::parse_event_t, Json&) {
+    if (static_cast<std::size_t>(depth) > eng::kMaxValueDepth)
+      a.fail("field " + inQuotes(f.name) + " of " + type.name + ": values nest deeper than " +
+             std::to_string(eng::kMaxValueDepth) + " levels");
+    return true;
+  };
+  Json structured = Json::parse(text, shallow, false);
   if (!structured.is_discarded() && structured.is_structured() && write(structured, unused)) return success();
   a.fail("field " + inQuotes(f.name) + " of " + type.name + ": " + error);
 }

@@ -29,6 +29,15 @@ struct FieldError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A JSON number as a float field holds it; FieldError when it is no number or beyond a
+// float's range (1e308 would become infinity).
+float floatOf(const Json& j);
+// A JSON whole number as an int field holds it; FieldError when it is none or beyond an
+// int's range (4294967297 would wrap to 1).
+int intOf(const Json& j);
+// [x, y, z] of numbers that fit a float; FieldError otherwise.
+Vector3 vector3Of(const Json& j);
+
 // Turns names in field values into the objects and prefabs they stand for.
 class Resolver {
  public:

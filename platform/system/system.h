@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 struct ifaddrs;
@@ -48,20 +47,16 @@ class System {
   std::vector<std::string> urls_;
 };
 
-// The machine's own: an address goes to xdg-open without waiting (finished
-// openers are reaped at the next open and on destruction); reachability is read
-// from the network interfaces.
+// The machine's own: an address goes to xdg-open without waiting (a thread
+// waits for each opener, so that a finished one is reaped at once);
+// reachability is read from the network interfaces.
 class HostSystem final : public System {
  public:
   HostSystem() = default;
-  ~HostSystem() override;
 
  private:
   void open(const std::string& url) override;
   Reachability probe() const override;
-  void reapFinished();
-
-  std::vector<pid_t> children_;
 };
 
 // Opens nothing and is reachable over the local area until told otherwise.
