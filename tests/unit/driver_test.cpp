@@ -551,6 +551,7 @@ TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
       {"get nobody", "get: unknown object \"nobody\""},
       {"get probe/nobody", "unknown object \"probe/nobody\""},
       {"get", "get: wrong argument count 0 (usage: get NAME)"},
+      {"bank all", "bank: wrong argument count 1 (usage: bank)"},  // a read-out the game registered
       {"step 1 2 3", "usage: step [N [DT]]"},
       {"step 1 2", "step: DT: expected seconds above 0 and at most 1, got 2"},
       {"step 1 0", "step: DT: expected seconds above 0"},
