@@ -27,14 +27,22 @@ namespace {
 
 // The window's backends are the machine's own: addresses go to the desktop's
 // opener, reachability is read from the network interfaces and videos play on a
-// timer. Headless runs keep the defaults (game::Scenario): a system that records,
-// the scripted ad network.
+// timer.
 eng::Backends windowBackends() {
   eng::Backends b;
   b.system = std::make_shared<eng::HostSystem>();
   b.adNetwork = [](eng::RewardedVideo& video, std::function<bool()> reachable) {
     return std::make_unique<eng::TimedAdNetwork>(video, std::move(reachable));
   };
+  return b;
+}
+
+// Headless, nothing leaves the process: addresses are only recorded, the network
+// counts as reachable until a script says otherwise, and the ad network does
+// nothing until the script reports its events (no factory: the scripted one).
+eng::Backends headlessBackends() {
+  eng::Backends b;
+  b.system = std::make_shared<eng::RecordingSystem>();
   return b;
 }
 
@@ -85,7 +93,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<driver::Session> session;
   try {
-    session = std::make_unique<driver::Session>(sessionOptions, options.headless ? eng::Backends{} : windowBackends());
+    session = std::make_unique<driver::Session>(sessionOptions, options.headless ? headlessBackends() : windowBackends());
   } catch (const eng::SceneLoadError& e) {
     std::cerr << "office-boss: " << e.what() << "\n";
     return 2;
