@@ -198,6 +198,32 @@ TEST_F(WorldTest, DestroyTakesEffectAtEndOfFrameAndEmptiesHandles) {
   EXPECT_FALSE(logger("a").other);
 }
 
+TEST_F(WorldTest, AHandleStaysEmptyWhenItsSlotGoesToANewObject) {
+  load(kTwo);
+  eng::Ref<eng::GameObject> b(world.findPath("b"));
+  world.destroy(*b);
+  world.frame(1 / 60.f);
+  ASSERT_FALSE(b);
+  // The slot just freed is the next one handed out; its generation tells the two apart.
+  eng::GameObject& fresh = world.createObject("fresh");
+  const eng::Ref<eng::GameObject> f(fresh);
+  EXPECT_EQ(f.handle().index, b.handle().index);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(f.get(), &fresh);
+}
+
+TEST_F(WorldTest, AWorldGivesBackEveryHandleSlotItTook) {
+  const std::size_t before = eng::Handles::live();
+  {
+    eng::World other;
+    eng::openScene(other, eng::SceneFile::parse(kTwo, "test.json"));
+    other.destroy(*other.findPath("a"));
+    other.frame(1 / 60.f);
+    EXPECT_GT(eng::Handles::live(), before);
+  }
+  EXPECT_EQ(eng::Handles::live(), before);
+}
+
 TEST_F(WorldTest, DelayedDestroyWaitsItsSeconds) {
   load(kTwo);
   eng::Ref<eng::GameObject> b(world.findPath("b"));
