@@ -109,6 +109,8 @@ class World {
   Store& store();
   System& system();
   Ads& ads() { return *ads_; }
+  bool hasStore() const { return store_ != nullptr; }
+  bool hasSystem() const { return system_ != nullptr; }
   void setStore(std::shared_ptr<Store> store) { store_ = std::move(store); }
   void setSystem(std::shared_ptr<System> system) { system_ = std::move(system); }
 

@@ -5,13 +5,19 @@
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 
 #include "platform/anim/anim.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/components.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
+#include "platform/ui/controls.h"
 
 namespace eng {
 
@@ -135,6 +141,15 @@ std::uint64_t stateHash(World& world) {
         h.flag(a->hasPath());
       } else if (const auto* r = dynamic_cast<const Rig*>(c.get())) {
         for (int p = 0; p < static_cast<int>(Pose::Count); ++p) h.real(r->weight(static_cast<Pose>(p)));
+      } else if (const auto* j = dynamic_cast<const Joystick*>(c.get())) {
+        h.real(j->Horizontal());
+        h.real(j->Vertical());
+        h.flag(j->dragging());
+      } else if (const auto* sl = dynamic_cast<const Slider*>(c.get())) {
+        h.flag(sl->dragging());
+      } else if (const auto* src = dynamic_cast<const AudioSource*>(c.get())) {
+        h.i64(src->playCount());
+        h.flag(src->isPlaying());
       }
     }
   }
@@ -158,6 +173,32 @@ std::uint64_t stateHash(World& world) {
   }
   h.real(s.fixedTimeCarried);
   h.flag(s.loadPending);
+
+  // This frame's input, and outside the scene: what is stored, what the system saw.
+  const Input& in = world.input();
+  h.i64(in.screenWidth());
+  h.i64(in.screenHeight());
+  h.flag(in.pointerReleased());
+  h.i64(in.touchCount());
+  for (int k = 0; k < in.touchCount(); ++k) {
+    const Touch& touch = in.touch(k);
+    h.i64(touch.fingerId);
+    h.real(touch.x);
+    h.real(touch.y);
+    h.u64(static_cast<std::uint64_t>(touch.phase));
+  }
+  if (world.hasStore())
+    for (const Store::Entry& e : world.store().all()) {
+      h.text(e.key);
+      h.u64(e.value.index());
+      std::visit([&](auto v) { h.real(v); }, e.value);
+    }
+  if (world.hasSystem()) {
+    const System& sys = world.system();
+    h.u64(static_cast<std::uint64_t>(sys.reachability()));
+    h.u64(sys.openedUrls().size());
+    for (const std::string& url : sys.openedUrls()) h.text(url);
+  }
   return h.value();
 }
 

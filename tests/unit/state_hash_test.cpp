@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -12,10 +13,13 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/input/input.h"
 #include "platform/physics/components.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/state/state_hash.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -134,6 +138,9 @@ TEST(StateHash, FollowsEveryPartOfTheState) {
     {"name": "floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}],
      "children": [{"name": "speaker", "components": [{"type": "AudioSource"}]}]}]})",
                                                  "hash.json"));
+  world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
+  world.setSystem(std::make_shared<eng::System>(true));
+  world.store().setInt("gold", 0);
   world.frame(0.02f);
   eng::GameObject& crate = *world.findPath("crate");
   eng::GameObject& speaker = *world.findPath("floor/speaker");
@@ -157,6 +164,10 @@ TEST(StateHash, FollowsEveryPartOfTheState) {
       {"parent", [&] { speaker.transform().setParent(nullptr, false); },
        [&] { speaker.transform().setParent(&world.findPath("floor")->transform(), false); }},
       {"layer matrix", [&] { world.layers().setMeet(3, 4, false); }, [&] { world.layers().setMeet(3, 4, true); }},
+      {"stored value", [&] { world.store().setInt("gold", 5); }, [&] { world.store().setInt("gold", 0); }},
+      {"reachability", [&] { world.system().setReachability(eng::Reachability::NotReachable); },
+       [&] { world.system().setReachability(eng::Reachability::ViaLocalArea); }},
+      {"screen size", [&] { world.input().setScreenSize(800, 600); }, [&] { world.input().setScreenSize(1280, 720); }},
   };
   for (const Case& c : cases) {
     const std::uint64_t before = eng::stateHash(world);
@@ -175,6 +186,12 @@ TEST(StateHash, FollowsEveryPartOfTheState) {
   h = eng::stateHash(world);
   world.destroy(crate, 5);
   EXPECT_NE(eng::stateHash(world), h) << "delayed destroy";
+  h = eng::stateHash(world);
+  source.play();
+  EXPECT_NE(eng::stateHash(world), h) << "a sound played";
+  h = eng::stateHash(world);
+  world.system().openUrl("https://example.invalid/");
+  EXPECT_NE(eng::stateHash(world), h) << "opened address";
   h = eng::stateHash(world);
   world.frame(0.02f);
   EXPECT_NE(eng::stateHash(world), h) << "a frame";
