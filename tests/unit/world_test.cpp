@@ -18,7 +18,13 @@ void logStep(const std::string& s) {
 // Logs each step with its object's name.
 class StepLogger : public eng::Component {
  public:
+  // State kept in a part, listed under the logger's own names.
+  struct Tally {
+    int misses = 0;
+    float last = 0;
+  };
   int hits = 0;
+  Tally tally;
   float speed = 0;
   eng::Ref<eng::GameObject> other;
   eng::Prefab spawn;
@@ -72,6 +78,8 @@ void registerTestTypes() {
         .field("other", &StepLogger::other)
         .field("spawn", &StepLogger::spawn)
         .state("hits", &StepLogger::hits)
+        .state("misses", &StepLogger::tally, &StepLogger::Tally::misses)
+        .field("last", &StepLogger::tally, &StepLogger::Tally::last)
         .method("hit", &StepLogger::hit)
         .method("later", &StepLogger::later)
         .method("add", &StepLogger::add);
@@ -417,6 +425,13 @@ TEST_F(WorldTest, FieldsReadAndWriteThroughTheRegistry) {
   } none;
   t->field("hits")->set(a, 4, none);
   EXPECT_EQ(a.hits, 4);
+  t->field("misses")->set(a, 2, none);
+  t->field("last")->set(a, 0.5, none);
+  EXPECT_EQ(a.tally.misses, 2);
+  EXPECT_EQ(a.tally.last, 0.5f);
+  EXPECT_EQ(t->field("misses")->get(a), 2);
+  EXPECT_FALSE(t->field("misses")->fromScene);
+  EXPECT_TRUE(t->field("last")->fromScene);
   double args[] = {3};
   t->method("add")->call(a, args);
   EXPECT_EQ(a.hits, 7);
