@@ -37,7 +37,7 @@ class enemy;
 
 class player : public eng::Component {
  public:
-  // A ray as the scene model declares it; the boss never casts it.
+  // A ray the boss keeps as a field and never casts.
   struct Ray {
     eng::Vector3 origin;
     eng::Vector3 direction;
