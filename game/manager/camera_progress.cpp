@@ -59,8 +59,10 @@ void camera::start() {
   // Owning any of honoka's outfits shows the review button.
   if (purchases_.readOwnership(*progress_)) show(ReviewBt, true);
   for (int k = 0; k < 4; ++k)
-    if (eng::Ref<eng::GameObject>& a = axeObject(k))
-      a->transform().setPosition(*purchases_.ownedFlag(kFirstAxeEntry + k) ? ownedAxePosition(k) : displayAxePosition(k));
+    if (eng::Ref<eng::GameObject>& a = axeObject(k)) {
+      const bool owned = *purchases_.ownedFlag(kFirstAxeEntry + k);
+      a->transform().setPosition(owned ? ownedAxePosition(k) : displayAxePosition(k));
+    }
 
   show(sibu, false);
   show(honoka, false);
