@@ -126,7 +126,9 @@ TEST(StateHash, TheSameDayAndSeedHashAlikeAfterEveryFrameAcrossTheReload) {
   ASSERT_EQ(first.size(), second.size());
   for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "reply " << i + 1;
   // Another seed is another state from the start.
-  EXPECT_NE(runGame(script, 2).at(1)["hash"], first.at(1)["hash"]);
+  const std::filesystem::path opening = dir.path() / "opening.txt";
+  std::ofstream(opening) << hashedEveryFrame("press playbt\n");
+  EXPECT_NE(runGame(opening, 2).at(1)["hash"], first.at(1)["hash"]);
 }
 
 // Each part of the state moves the hash, and putting it back brings the hash back.
