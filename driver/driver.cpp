@@ -23,6 +23,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
+#include "platform/state/state_hash.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
@@ -214,6 +215,7 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"objects", "objects [PREFIX]", 0, 1, &Driver::objects},
       {"prefs", "prefs", 0, 0, &Driver::prefs},
       {"rand", "rand V...", 1, many, &Driver::rand},
+      {"hash", "hash", 0, 0, &Driver::hash},
       {"net", "net none|carrier|local", 1, 1, &Driver::net},
       {"ad", "ad EVENT", 1, 1, &Driver::ad},
       {"adnet", "adnet", 0, 0, &Driver::adnet},
@@ -566,6 +568,12 @@ Json Driver::rand(const Args& a) {
   for (std::size_t i = 0; i < a.size(); ++i) values.push_back(a.integer(i, "V"));
   session_.world().random().force(values);
   return success();
+}
+
+Json Driver::hash(const Args&) {
+  Json reply = frameReply();
+  reply["hash"] = eng::stateHashText(session_.world());
+  return reply;
 }
 
 Json Driver::net(const Args& a) {

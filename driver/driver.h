@@ -73,6 +73,7 @@ class Driver {
   nlohmann::json objects(const Args& a);
   nlohmann::json prefs(const Args& a);
   nlohmann::json rand(const Args& a);
+  nlohmann::json hash(const Args& a);
   nlohmann::json net(const Args& a);
   nlohmann::json ad(const Args& a);
   nlohmann::json adnet(const Args& a);

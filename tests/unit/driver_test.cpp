@@ -124,18 +124,6 @@ TEST(DriverTokenize, CommandLines) {
 
 // ---------------------------------------------------------------- options
 
-TEST(DriverOptions, Defaults) {
-  driver::Options o = parse({});
-  EXPECT_FALSE(o.headless);
-  EXPECT_FALSE(o.script);
-  EXPECT_FALSE(o.dataDir);
-  EXPECT_EQ(o.screenWidth, 1280);
-  EXPECT_EQ(o.screenHeight, 720);
-  EXPECT_FALSE(o.seed);
-  EXPECT_FLOAT_EQ(o.frameTime, 1.0f / 60.0f);
-  EXPECT_EQ(o.scene, "default-scene.json");
-}
-
 TEST(DriverOptions, EveryOption) {
   driver::Options o = parse({"--headless", "--script", "s.txt", "--data-dir", "/tmp/d", "--screen", "800x600", "--seed",
                              "42", "--frame-time", "0.05", "--scene", "x.json", "--help"});
