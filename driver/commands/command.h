@@ -85,7 +85,7 @@ inline constexpr std::size_t kManyArgs = static_cast<std::size_t>(-1);
 void addFrameCommands(std::vector<Command>& table);    // step, wait, screenshot, quit
 void addInputCommands(std::vector<Command>& table);    // press, slide, stick, touch, release, screen
 void addObjectCommands(std::vector<Command>& table);   // call, get, field, set, label, flags, place, objects
-void addServiceCommands(std::vector<Command>& table);  // prefs, rand, net, ad, adnet, urls
+void addServiceCommands(std::vector<Command>& table);  // prefs, rand, hash, net, ad, adnet, urls
 void addAudioCommands(std::vector<Command>& table);    // sounds, mixer
 
 }  // namespace driver

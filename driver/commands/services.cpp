@@ -1,13 +1,16 @@
-// Driver commands on the store, the random generator, the system and the ad network: prefs, rand, net, ad, adnet, urls.
+// Driver commands on the store, the random generator, the whole state, the system and the ad
+// network: prefs, rand, hash, net, ad, adnet, urls.
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "driver/commands/command.h"
+#include "driver/driver.h"
 #include "driver/session.h"
 #include "platform/ads/ads.h"
 #include "platform/scene/world.h"
+#include "platform/state/state_hash.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 
@@ -29,6 +32,12 @@ Json rand(const Args& a) {
   for (std::size_t i = 0; i < a.size(); ++i) values.push_back(a.integer(i, "V"));
   a.session.world().random().force(values);
   return success();
+}
+
+Json hash(const Args& a) {
+  Json reply = a.driver.frameReply();
+  reply["hash"] = eng::stateHashText(a.session.world());
+  return reply;
 }
 
 Json net(const Args& a) {
@@ -73,6 +82,7 @@ void addServiceCommands(std::vector<Command>& table) {
   table.insert(table.end(), {
       {"prefs", "prefs", 0, 0, &prefs},
       {"rand", "rand V...", 1, kManyArgs, &rand},
+      {"hash", "hash", 0, 0, &hash},
       {"net", "net none|carrier|local", 1, 1, &net},
       {"ad", "ad EVENT", 1, 1, &ad},
       {"adnet", "adnet", 0, 0, &adnet},

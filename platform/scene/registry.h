@@ -194,6 +194,16 @@ class TypeBuilder {
   TypeBuilder& state(const char* name, M T::*member) {
     return add(name, member, false);
   }
+  // The same for a field kept in a part the class holds (`part`): listed under the class's
+  // own name for it.
+  template <class P, class M>
+  TypeBuilder& field(const char* name, P T::*part, M P::*member) {
+    return add(name, part, member, true);
+  }
+  template <class P, class M>
+  TypeBuilder& state(const char* name, P T::*part, M P::*member) {
+    return add(name, part, member, false);
+  }
   // Button and slider bindings.
   TypeBuilder& bindings(const char* name, std::vector<Binding> T::*member);
 
@@ -214,6 +224,18 @@ class TypeBuilder {
                              [member](const Component& c) { return Tr::get(static_cast<const T&>(c).*member); },
                              [member](Component& c, const Json& j, const Resolver& r) {
                                Tr::set(static_cast<T&>(c).*member, j, r);
+                             }});
+    return *this;
+  }
+  template <class P, class M>
+  TypeBuilder& add(const char* name, P T::*part, M P::*member, bool fromScene) {
+    using Tr = FieldTraits<M>;
+    info_->fields.push_back({name, Tr::kind, fromScene,
+                             [part, member](const Component& c) {
+                               return Tr::get(static_cast<const T&>(c).*part.*member);
+                             },
+                             [part, member](Component& c, const Json& j, const Resolver& r) {
+                               Tr::set(static_cast<T&>(c).*part.*member, j, r);
                              }});
     return *this;
   }

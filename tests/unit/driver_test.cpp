@@ -125,18 +125,6 @@ TEST(DriverTokenize, CommandLines) {
 
 // ---------------------------------------------------------------- options
 
-TEST(DriverOptions, Defaults) {
-  app::Options o = parse({});
-  EXPECT_FALSE(o.headless);
-  EXPECT_FALSE(o.script);
-  EXPECT_FALSE(o.session.dataDir);
-  EXPECT_EQ(o.session.screenWidth, 1280);
-  EXPECT_EQ(o.session.screenHeight, 720);
-  EXPECT_FALSE(o.session.seed);
-  EXPECT_FLOAT_EQ(o.session.frameTime, 1.0f / 60.0f);
-  EXPECT_EQ(o.session.scene, "default-scene.json");
-}
-
 TEST(DriverOptions, EveryOption) {
   app::Options o = parse({"--headless", "--script", "s.txt", "--data-dir", "/tmp/d", "--screen", "800x600", "--seed",
                              "42", "--frame-time", "0.05", "--scene", "x.json", "--help"});

@@ -19,8 +19,14 @@ void logStep(const std::string& s) {
 // Logs each step with its object's name.
 class StepLogger : public eng::Component {
  public:
+  // State kept in a part, listed under the logger's own names.
+  struct Tally {
+    int misses = 0;
+    float last = 0;
+  };
   int hits = 0;
   int level = 0;
+  Tally tally;
   float speed = 0;
   eng::Ref<eng::GameObject> other;
   eng::Prefab spawn;
@@ -75,6 +81,8 @@ void registerTestTypes() {
         .field("other", &StepLogger::other)
         .field("spawn", &StepLogger::spawn)
         .state("hits", &StepLogger::hits)
+        .state("misses", &StepLogger::tally, &StepLogger::Tally::misses)
+        .field("last", &StepLogger::tally, &StepLogger::Tally::last)
         .method("hit", &StepLogger::hit)
         .method("later", &StepLogger::later)
         .method("add", &StepLogger::add);
@@ -199,6 +207,32 @@ TEST_F(WorldTest, DestroyTakesEffectAtEndOfFrameAndEmptiesHandles) {
   EXPECT_FALSE(b);
   EXPECT_FALSE(bl);
   EXPECT_FALSE(logger("a").other);
+}
+
+TEST_F(WorldTest, AHandleStaysEmptyWhenItsSlotGoesToANewObject) {
+  load(kTwo);
+  eng::Ref<eng::GameObject> b(world.findPath("b"));
+  world.destroy(*b);
+  world.frame(1 / 60.f);
+  ASSERT_FALSE(b);
+  // The slot just freed is the next one handed out; its generation tells the two apart.
+  eng::GameObject& fresh = world.createObject("fresh");
+  const eng::Ref<eng::GameObject> f(fresh);
+  EXPECT_EQ(f.handle().index, b.handle().index);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(f.get(), &fresh);
+}
+
+TEST_F(WorldTest, AWorldGivesBackEveryHandleSlotItTook) {
+  const std::size_t before = eng::Handles::live();
+  {
+    eng::EngineWorld other;
+    eng::openScene(other, eng::SceneFile::parse(kTwo, "test.json"));
+    other.destroy(*other.findPath("a"));
+    other.frame(1 / 60.f);
+    EXPECT_GT(eng::Handles::live(), before);
+  }
+  EXPECT_EQ(eng::Handles::live(), before);
 }
 
 TEST_F(WorldTest, DelayedDestroyWaitsItsSeconds) {
@@ -491,6 +525,13 @@ TEST_F(WorldTest, FieldsReadAndWriteThroughTheRegistry) {
   } none;
   t->field("hits")->set(a, 4, none);
   EXPECT_EQ(a.hits, 4);
+  t->field("misses")->set(a, 2, none);
+  t->field("last")->set(a, 0.5, none);
+  EXPECT_EQ(a.tally.misses, 2);
+  EXPECT_EQ(a.tally.last, 0.5f);
+  EXPECT_EQ(t->field("misses")->get(a), 2);
+  EXPECT_FALSE(t->field("misses")->fromScene);
+  EXPECT_TRUE(t->field("last")->fromScene);
   double args[] = {3};
   t->method("add")->call(a, args);
   EXPECT_EQ(a.hits, 7);
