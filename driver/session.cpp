@@ -6,6 +6,7 @@
 #include <random>
 
 #include "game/registry.h"
+#include "platform/nav/nav.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -128,6 +129,8 @@ Session::Session(const Options& options) : options_(options) {
   world_ = std::make_unique<eng::World>(wo);
   world_->setStore(store_);
   world_->setSystem(system_);
+  // Beside the settings: the office's mesh is built on the first launch only.
+  world_->nav().setCacheFile(store_->file().parent_path() / "navmesh.cache");
   eng::openScene(*world_, scene_);
 }
 
