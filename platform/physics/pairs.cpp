@@ -1,8 +1,11 @@
 // Which collider pairs Bullet may consider (the broadphase filter and the compounds'
 // child filter), and which of them touch after a step: read from the contact manifolds
 // and handed to the ContactTracker, which sends the messages.
+#include <new>
+
 #include "platform/physics/components.h"
 #include "platform/physics/physics_impl.h"
+#include "platform/scene/registry.h"
 
 namespace eng {
 
@@ -19,7 +22,74 @@ bool proxiesMeet(const Proxy& x, const Proxy& y) {
   return (x.meetMask & y.layerBits) != 0;
 }
 
+bool hearsTriggers(const GameObject& o) {
+  for (const auto& c : o.components()) {
+    const TypeInfo* t = c->typeInfo();
+    if (!t || t->hearsTriggers) return true;
+  }
+  return false;
+}
+
+// Whether a trigger message about this collision object would reach a component: on the
+// objects of its colliders or of their body.
+bool heard(const Proxy& p) {
+  if (p.single) {
+    if (hearsTriggers(p.single->c->gameObject())) return true;
+    return p.single->body && hearsTriggers(p.single->body->rb->gameObject());
+  }
+  if (!p.body) return true;
+  if (hearsTriggers(p.body->rb->gameObject())) return true;
+  for (const ColliderRec* c : p.body->children)
+    if (hearsTriggers(c->c->gameObject())) return true;
+  return false;
+}
+
+bool quiet(btDispatcher& d, const btCollisionObject* o0, const btCollisionObject* o1) {
+  if (d.needsResponse(o0, o1)) return false;
+  const Proxy* p0 = proxyOf(o0);
+  const Proxy* p1 = proxyOf(o1);
+  return p0 && p1 && !heard(*p0) && !heard(*p1);
+}
+
+// Bullet's algorithm for a quiet pair, run the first time and then only while the pair
+// is heard.
+class QuietAlgorithm : public btCollisionAlgorithm {
+ public:
+  QuietAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner)
+      : btCollisionAlgorithm(ci), inner_(inner) {}
+  ~QuietAlgorithm() override {
+    inner_->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(inner_);
+  }
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    if (ran_ && quiet(*m_dispatcher, a->getCollisionObject(), b->getCollisionObject())) return;
+    ran_ = true;
+    inner_->processCollision(a, b, info, out);
+  }
+  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
+                                 btManifoldResult* out) override {
+    return inner_->calculateTimeOfImpact(a, b, info, out);
+  }
+  void getAllContactManifolds(btManifoldArray& manifolds) override { inner_->getAllContactManifolds(manifolds); }
+
+ private:
+  btCollisionAlgorithm* inner_;
+  bool ran_ = false;
+};
+
 }  // namespace
+
+btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                                btPersistentManifold* shared, ebtDispatcherQueryType type) {
+  btCollisionAlgorithm* algorithm = btCollisionDispatcher::findAlgorithm(a, b, shared, type);
+  if (!algorithm || !a->getCollisionShape()->isConvex() || !b->getCollisionShape()->isConvex() ||
+      !quiet(*this, a->getCollisionObject(), b->getCollisionObject()))
+    return algorithm;
+  btCollisionAlgorithmConstructionInfo ci;
+  ci.m_dispatcher1 = this;
+  return new (allocateCollisionAlgorithm(sizeof(QuietAlgorithm))) QuietAlgorithm(ci, algorithm);
+}
 
 bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   const Proxy* x = proxyOf(static_cast<const btCollisionObject*>(p0->m_clientObject));

@@ -243,6 +243,19 @@ struct LayerFilter : btOverlapFilterCallback {
 // Children of one body may sit on different layers: filter them pair by pair too.
 bool childShapesMeet(const btCollisionShape* s0, const btCollisionShape* s1);
 
+// Bullet's dispatcher, but a pair of convex shapes that can neither push (no contact
+// response: a trigger, or nothing dynamic) nor be heard (no component on either side
+// has a trigger handler) gets its contact points worked out once, when Bullet makes its
+// algorithm, and then only while someone hears it. Its algorithm and manifold still come
+// and go exactly when Bullet's own would: the order of the manifolds the solver gets
+// depends on that.
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                      btPersistentManifold* shared, ebtDispatcherQueryType type) override;
+};
+
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -269,7 +282,7 @@ struct Physics::Impl {
   } heapInstaller;
   World& world;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
+  Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld dyn;
