@@ -78,17 +78,79 @@ class QuietAlgorithm : public btCollisionAlgorithm {
   bool ran_ = false;
 };
 
+// Where one side of a pair stood when its contacts were last worked out.
+struct SideState {
+  btTransform pose;
+  const btCollisionShape* shape = nullptr;
+  std::uint64_t childMoves = 0;  // a body's: its colliders moved within it
+
+  static SideState of(const btCollisionObjectWrapper& w) {
+    const Proxy* p = proxyOf(w.getCollisionObject());
+    return {w.getWorldTransform(), w.getCollisionShape(), p && p->body ? p->body->childMoves : 0};
+  }
+  bool operator==(const SideState& o) const {
+    return shape == o.shape && childMoves == o.childMoves && pose.getOrigin() == o.pose.getOrigin() &&
+           pose.getBasis() == o.pose.getBasis();
+  }
+};
+
+// Bullet's algorithm for a pair without contact response: while neither side has moved
+// or changed shape since it last ran, running it again would find what it found then
+// (no child algorithm comes or goes, and its points are not the solver's), so it is not
+// run.
+class StillAlgorithm : public btCollisionAlgorithm {
+ public:
+  StillAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner)
+      : btCollisionAlgorithm(ci), inner_(inner) {}
+  ~StillAlgorithm() override {
+    inner_->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(inner_);
+  }
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    const SideState sa = SideState::of(*a), sb = SideState::of(*b);
+    if (ran_ && sa == a_ && sb == b_ && !m_dispatcher->needsResponse(a->getCollisionObject(), b->getCollisionObject()))
+      return;
+    ran_ = true;
+    a_ = sa;
+    b_ = sb;
+    inner_->processCollision(a, b, info, out);
+  }
+  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
+                                 btManifoldResult* out) override {
+    return inner_->calculateTimeOfImpact(a, b, info, out);
+  }
+  void getAllContactManifolds(btManifoldArray& manifolds) override { inner_->getAllContactManifolds(manifolds); }
+
+ private:
+  btCollisionAlgorithm* inner_;
+  bool ran_ = false;
+  SideState a_, b_;
+};
+
 }  // namespace
+
+// Outside Bullet's algorithm pool, whose blocks are sized for Bullet's own algorithms:
+// freeCollisionAlgorithm gives back either kind.
+template <class Wrapper>
+btCollisionAlgorithm* Dispatcher::wrap(btCollisionAlgorithm* inner) {
+  btCollisionAlgorithmConstructionInfo ci;
+  ci.m_dispatcher1 = this;
+  return new (btAlignedAlloc(sizeof(Wrapper), 16)) Wrapper(ci, inner);
+}
 
 btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                                 btPersistentManifold* shared, ebtDispatcherQueryType type) {
   btCollisionAlgorithm* algorithm = btCollisionDispatcher::findAlgorithm(a, b, shared, type);
-  if (!algorithm || !a->getCollisionShape()->isConvex() || !b->getCollisionShape()->isConvex() ||
-      !quiet(*this, a->getCollisionObject(), b->getCollisionObject()))
-    return algorithm;
-  btCollisionAlgorithmConstructionInfo ci;
-  ci.m_dispatcher1 = this;
-  return new (allocateCollisionAlgorithm(sizeof(QuietAlgorithm))) QuietAlgorithm(ci, algorithm);
+  if (!algorithm) return nullptr;
+  const btCollisionObject* o0 = a->getCollisionObject();
+  const btCollisionObject* o1 = b->getCollisionObject();
+  if (a->getCollisionShape()->isConvex() && b->getCollisionShape()->isConvex() && quiet(*this, o0, o1))
+    algorithm = wrap<QuietAlgorithm>(algorithm);
+  // The pair's own algorithm (not one for two children of it).
+  const bool whole = a->getCollisionShape() == o0->getCollisionShape() && b->getCollisionShape() == o1->getCollisionShape();
+  if (whole && !needsResponse(o0, o1)) algorithm = wrap<StillAlgorithm>(algorithm);
+  return algorithm;
 }
 
 bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {

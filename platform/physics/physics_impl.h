@@ -208,6 +208,9 @@ struct BodyRec {
   // last matched it: while it is the same, following changes nothing.
   ChainState followed;
   int depth = 0;
+  // Counts moves of its colliders within it (the compound's child poses): a pair that saw
+  // the same count and the same world pose saw the same shape.
+  std::uint64_t childMoves = 0;
 };
 
 struct JointRec {
@@ -243,17 +246,22 @@ struct LayerFilter : btOverlapFilterCallback {
 // Children of one body may sit on different layers: filter them pair by pair too.
 bool childShapesMeet(const btCollisionShape* s0, const btCollisionShape* s1);
 
-// Bullet's dispatcher, but a pair of convex shapes that can neither push (no contact
-// response: a trigger, or nothing dynamic) nor be heard (no component on either side
-// has a trigger handler) gets its contact points worked out once, when Bullet makes its
-// algorithm, and then only while someone hears it. Its algorithm and manifold still come
-// and go exactly when Bullet's own would: the order of the manifolds the solver gets
-// depends on that.
+// Bullet's dispatcher, with less work for pairs that cannot push (no contact response:
+// a trigger, or nothing dynamic): a pair of convex shapes that no component hears (none
+// on either side has a trigger handler) gets its contact points worked out once, when
+// Bullet makes its algorithm, and then only while someone hears it; and a pair whose
+// sides have not moved since its contacts were last worked out is not worked out again.
+// Its algorithms and manifolds still come and go exactly when Bullet's own would: the
+// order of the manifolds the solver gets depends on that.
 class Dispatcher : public btCollisionDispatcher {
  public:
   using btCollisionDispatcher::btCollisionDispatcher;
   btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                       btPersistentManifold* shared, ebtDispatcherQueryType type) override;
+
+ private:
+  template <class Wrapper>
+  btCollisionAlgorithm* wrap(btCollisionAlgorithm* inner);
 };
 
 class DynamicsWorld : public btDiscreteDynamicsWorld {

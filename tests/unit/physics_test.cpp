@@ -176,9 +176,10 @@ TEST(PhysicsContacts, DispatchRules) {
   }
 }
 
-// Pairs that cannot push get their contact points only while a component hears them:
-// a listener on any side still hears the pair start and end, also while the bounding
-// boxes overlap throughout (the pair's contact algorithm lives as long as they do).
+// Pairs that cannot push get their contact points only while a component hears them,
+// and only when a side has moved: a listener on any side still hears the pair start and
+// end, also while the bounding boxes overlap throughout (the pair's contact algorithm
+// lives as long as they do) and when a collider moves within a body that stands still.
 TEST(PhysicsContacts, TriggerPairsReachAListenerOnAnySide) {
   registerTestTypes();
   enum class Ear { Trigger, BodyObject, ColliderChild, None };
@@ -212,6 +213,10 @@ TEST(PhysicsContacts, TriggerPairsReachAListenerOnAnySide) {
     EXPECT_EQ(heard(), listener ? Log{"trigger+" + other} : Log{});
     sphereAt(0.9f);
     EXPECT_EQ(heard(), listener ? Log{"trigger-" + other} : Log{});
+    // The collider moves within its body while the body stands still.
+    part.transform().setLocalPosition({-0.1f, -2.1f, 0});
+    for (int i = 0; i < 3; ++i) w.frame(kStep);
+    EXPECT_EQ(heard(), listener ? Log{"trigger+" + other} : Log{});
   }
 }
 
