@@ -51,21 +51,19 @@ bool quiet(btDispatcher& d, const btCollisionObject* o0, const btCollisionObject
   return p0 && p1 && !heard(*p0) && !heard(*p1);
 }
 
-// Bullet's algorithm for a quiet pair, run the first time and then only while the pair
-// is heard.
-class QuietAlgorithm : public btCollisionAlgorithm {
+// Bullet's algorithm for a pair, run only when `due` says so; it owns the algorithm.
+template <class Due>
+class GatedAlgorithm : public btCollisionAlgorithm {
  public:
-  QuietAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner)
+  GatedAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner)
       : btCollisionAlgorithm(ci), inner_(inner) {}
-  ~QuietAlgorithm() override {
+  ~GatedAlgorithm() override {
     inner_->~btCollisionAlgorithm();
     m_dispatcher->freeCollisionAlgorithm(inner_);
   }
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo& info, btManifoldResult* out) override {
-    if (ran_ && quiet(*m_dispatcher, a->getCollisionObject(), b->getCollisionObject())) return;
-    ran_ = true;
-    inner_->processCollision(a, b, info, out);
+    if (due_(*m_dispatcher, *a, *b)) inner_->processCollision(a, b, info, out);
   }
   btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
                                  btManifoldResult* out) override {
@@ -75,7 +73,17 @@ class QuietAlgorithm : public btCollisionAlgorithm {
 
  private:
   btCollisionAlgorithm* inner_;
-  bool ran_ = false;
+  Due due_;
+};
+
+// A quiet pair: the first time, and then while it is heard.
+struct WhileHeard {
+  bool ran = false;
+  bool operator()(btDispatcher& d, const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+    if (ran && quiet(d, a.getCollisionObject(), b.getCollisionObject())) return false;
+    ran = true;
+    return true;
+  }
 };
 
 // Where one side of a pair stood when its contacts were last worked out.
@@ -94,38 +102,20 @@ struct SideState {
   }
 };
 
-// Bullet's algorithm for a pair without contact response: while neither side has moved
-// or changed shape since it last ran, running it again would find what it found then
-// (no child algorithm comes or goes, and its points are not the solver's), so it is not
-// run.
-class StillAlgorithm : public btCollisionAlgorithm {
- public:
-  StillAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner)
-      : btCollisionAlgorithm(ci), inner_(inner) {}
-  ~StillAlgorithm() override {
-    inner_->~btCollisionAlgorithm();
-    m_dispatcher->freeCollisionAlgorithm(inner_);
+// A pair without contact response: while neither side has moved or changed shape since
+// it last ran, running it again would find what it found then (no child algorithm comes
+// or goes, and its points are not the solver's).
+struct WhenMoved {
+  bool ran = false;
+  SideState a, b;
+  bool operator()(btDispatcher& d, const btCollisionObjectWrapper& wa, const btCollisionObjectWrapper& wb) {
+    const SideState sa = SideState::of(wa), sb = SideState::of(wb);
+    if (ran && sa == a && sb == b && !d.needsResponse(wa.getCollisionObject(), wb.getCollisionObject())) return false;
+    ran = true;
+    a = sa;
+    b = sb;
+    return true;
   }
-  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
-                        const btDispatcherInfo& info, btManifoldResult* out) override {
-    const SideState sa = SideState::of(*a), sb = SideState::of(*b);
-    if (ran_ && sa == a_ && sb == b_ && !m_dispatcher->needsResponse(a->getCollisionObject(), b->getCollisionObject()))
-      return;
-    ran_ = true;
-    a_ = sa;
-    b_ = sb;
-    inner_->processCollision(a, b, info, out);
-  }
-  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
-                                 btManifoldResult* out) override {
-    return inner_->calculateTimeOfImpact(a, b, info, out);
-  }
-  void getAllContactManifolds(btManifoldArray& manifolds) override { inner_->getAllContactManifolds(manifolds); }
-
- private:
-  btCollisionAlgorithm* inner_;
-  bool ran_ = false;
-  SideState a_, b_;
 };
 
 }  // namespace
@@ -146,10 +136,10 @@ btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* 
   const btCollisionObject* o0 = a->getCollisionObject();
   const btCollisionObject* o1 = b->getCollisionObject();
   if (a->getCollisionShape()->isConvex() && b->getCollisionShape()->isConvex() && quiet(*this, o0, o1))
-    algorithm = wrap<QuietAlgorithm>(algorithm);
+    algorithm = wrap<GatedAlgorithm<WhileHeard>>(algorithm);
   // The pair's own algorithm (not one for two children of it).
   const bool whole = a->getCollisionShape() == o0->getCollisionShape() && b->getCollisionShape() == o1->getCollisionShape();
-  if (whole && !needsResponse(o0, o1)) algorithm = wrap<StillAlgorithm>(algorithm);
+  if (whole && !needsResponse(o0, o1)) algorithm = wrap<GatedAlgorithm<WhenMoved>>(algorithm);
   return algorithm;
 }
 
