@@ -51,6 +51,8 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       o.headless = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--script") {
       std::string_view v = value();
       if (v.empty()) throw OptionError("--script: empty file name");
@@ -106,6 +108,7 @@ std::string usage() {
          "  --scene FILE      use FILE as scene 0 instead of the office\n"
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
+         "  --version         print the game's name and version\n"
          "  --help            show this text\n";
 }
 

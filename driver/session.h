@@ -39,6 +39,7 @@ struct Options {
   // The window runs no frames and stays silent while it does not have the focus.
   bool pauseOnBlur = false;
   bool help = false;
+  bool version = false;
 };
 
 // A bad option or value; the message names the option.
