@@ -281,6 +281,17 @@ float volumeOf(const ShapeKey& s);
 float smallestExtent(const ShapeKey& s);
 
 struct Physics::Impl {
+  // Bullet's manifold and algorithm pools, a quarter of its default 4096 each (which it
+  // links through at once, every page of them): the office with 15 walkers holds about
+  // 30 manifolds. Past a pool Bullet takes its blocks from the heap, which bullet_heap
+  // pools as well.
+  static btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+  }
+
   explicit Impl(World& w);
   ~Impl();
 
@@ -289,7 +300,7 @@ struct Physics::Impl {
     HeapInstaller() { bullet_heap::install(); }
   } heapInstaller;
   World& world;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{poolSizes()};
   Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
