@@ -21,7 +21,8 @@ class Scenario {
  public:
   // The backends the caller leaves empty are those of a headless run: a store in
   // memory and a system that records and opens nothing (the ad network is then the
-  // scripted one). Reading the file and building the scene throw
+  // scripted one). A store in a file keeps the navigation mesh beside it
+  // (navmesh.cache). Reading the file and building the scene throw
   // eng::SceneLoadError; on return the scene is loaded and started and no frame
   // has run.
   explicit Scenario(const std::filesystem::path& scene, eng::WorldOptions options = {}, eng::Backends backends = {});
