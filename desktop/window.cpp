@@ -33,6 +33,7 @@
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
 #include "platform/system/system.h"
+#include "platform/ui/ui.h"
 
 namespace desktop {
 
@@ -178,7 +179,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     eng::Input& in = world_.input();
     if (in.screenWidth() != width_ || in.screenHeight() != height_) {
       if (recorder_) recorder_->screen(width_, height_);
-      in.setScreenSize(width_, height_);
+      world_.ui().setScreenSize(width_, height_);
     }
   }
 

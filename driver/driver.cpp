@@ -24,6 +24,7 @@
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/ui.h"
 
 namespace driver {
 
@@ -352,7 +353,7 @@ Json Driver::screen(const Args& a) {
   const int w = a.integer(0, "W"), h = a.integer(1, "H");
   if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
     a.fail("expected sides from 1 to " + std::to_string(kMaxScreenSide) + ", got " + a[0] + " " + a[1]);
-  session_.world().input().setScreenSize(w, h);
+  session_.world().ui().setScreenSize(w, h);
   return success();
 }
 

@@ -6,8 +6,7 @@
 
 namespace game {
 
-// Placed once: a later change of the screen size does not move the control again.
-void BuutonTransform::start() {
+void BuutonTransform::place() {
   eng::Input& input = world().input();
   const GridStep step = gridStep(input.screenWidth(), input.screenHeight());
   sx = step.sx;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/input/input.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 
@@ -13,6 +14,14 @@ void collect(GameObject& o, std::vector<GameObject*>& out) {
   if (!o.activeSelf() || o.destroying()) return;
   if (o.getComponent<RectTransform>()) out.push_back(&o);
   for (Transform* c : o.transform().children()) collect(c->gameObject(), out);
+}
+
+// Hidden objects too: they keep their place for when they are shown.
+void placeBelow(GameObject& o) {
+  if (o.destroying()) return;
+  for (const auto& c : o.components())
+    if (auto* p = dynamic_cast<ScreenPlacement*>(c.get()); p && p->started()) p->place();
+  for (Transform* c : o.transform().children()) placeBelow(c->gameObject());
 }
 
 bool live(const Component* c) { return c && c->isActiveAndEnabled(); }
@@ -40,6 +49,18 @@ const std::vector<Canvas*>& Ui::canvases() const {
   }
   std::stable_sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   return sorted_;
+}
+
+void Ui::setScreenSize(int width, int height) {
+  Input& in = world_.input();
+  const bool changed = width != in.screenWidth() || height != in.screenHeight();
+  in.setScreenSize(width, height);
+  if (changed) placeAll();
+}
+
+void Ui::placeAll() {
+  for (Canvas* c : canvases())
+    if (!c->gameObject().destroying()) placeBelow(c->gameObject());
 }
 
 void Ui::drawOrder(std::vector<GameObject*>& out) const {

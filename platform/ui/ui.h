@@ -43,6 +43,14 @@ class Ui {
   // The pointer went away (focus lost): lets go without pressing anything.
   void pointerCancel(int pointer = 0);
 
+  // The screen size from now on (a window resized or made fullscreen, the driver's
+  // `screen`): sets the input's size (throws std::invalid_argument unless both are
+  // positive) and, when it changed, places every started control again, hidden ones
+  // included, so that a control shown later stands where the new size puts it.
+  void setScreenSize(int width, int height);
+  // Runs `place` of every started ScreenPlacement below the canvases, in scene order.
+  void placeAll();
+
   // Shown objects with a RectTransform below the canvases, in draw order (last on top).
   void drawOrder(std::vector<GameObject*>& out) const;
   // Canvases in draw order.
