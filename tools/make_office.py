@@ -503,9 +503,12 @@ def each(method, args=None):
     return [bind(c, "player", method, args) for c in EACH]
 
 
-def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True, pivot=(0.5, 0.5)):
-    comps = [{"type": "RectTransform", "size": list(size), "pivot": list(pivot)},
-             {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "onValueChanged": calls}]
+def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True, pivot=(0.5, 0.5),
+           interactable=True):
+    control = {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "onValueChanged": calls}
+    if not interactable:
+        control["interactable"] = False
+    comps = [{"type": "RectTransform", "size": list(size), "pivot": list(pivot)}, control]
     if grid:
         comps.append({"type": "BuutonTransform"})
     caption = ((0.5 - pivot[0]) * size[0], 24, 0)
@@ -553,9 +556,10 @@ def canvas():
         button("a1", "", (540, 70), each("A1"), font=22),
         button("a2", "", (540, 70), each("A2"), font=22),
         button("a3", "", (540, 70), each("A3"), font=22),
-        slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT),
-        slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT),
-        slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT),
+        # The day's meters: read-only bars the game fills.
+        slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT, interactable=False),
         # The version in the lower-left corner: no grid point either, and none needed.
         label("version", "Office Boss 1.0", (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
