@@ -250,10 +250,21 @@ void UiPainter::paintObject(eng::GameObject& obj) {
 
   if (const auto* label = obj.getComponent<eng::Text>(); label && label->enabled() && !label->text.empty())
     text(label->text, textBoxOf(*label, r, scale.y), label->color);
+
+  // The control that keys and the pad work: a bright ring around it, over its label.
+  if (selectable && selectable == focus_) {
+    const float w = 3 * unit, pad = 4 * unit;
+    const eng::Color ring{1.0f, 0.62f, 0.1f, 1};
+    rect({r.xMin - pad, r.yMax + pad - w, r.xMax + pad, r.yMax + pad}, ring);
+    rect({r.xMin - pad, r.yMin - pad, r.xMax + pad, r.yMin - pad + w}, ring);
+    rect({r.xMin - pad, r.yMin - pad, r.xMin - pad + w, r.yMax + pad}, ring);
+    rect({r.xMax + pad - w, r.yMin - pad, r.xMax + pad, r.yMax + pad}, ring);
+  }
 }
 
 void UiPainter::paintCanvases(eng::World& world, int width, int height) {
   world.ui().drawOrder(order_);
+  focus_ = world.ui().focused();
   // Once more when the glyph atlas had to be cleared part way: it now has room for all.
   for (int attempt = 0; attempt < 2; ++attempt) {
     begin(width, height);

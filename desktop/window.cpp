@@ -25,6 +25,7 @@
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
 #include "driver/driver.h"
+#include "driver/player_keys.h"
 #include "driver/reply_output.h"
 #include "driver/front_end.h"
 #include "driver/session.h"
@@ -32,6 +33,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
+#include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
@@ -137,6 +139,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     pumpEvents(world);
     if (!adPlaying(world) && userInput_) input_->beginFrame(world);
     world.frame(dt);
+    updateMute(world);
     lateLoops_.update(*audio_);
     draw(world);
     ++frames_;
@@ -200,7 +203,19 @@ class WindowFrontEnd final : public driver::FrontEnd {
   void setFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
-    if (pauseOnBlur_) audio_->setMuted(!focused);
+    // A day pauses when the player looks away (a stored setting, on unless turned off).
+    if (!focused && userInput_ && world_.store().getInt(driver::kPauseOnBlurKey, 1) != 0 && driver::pauseDay(world_) && recorder_)
+      recorder_->raw("pause on");
+    updateMute(world_);
+  }
+
+  // Silent while the day is paused or the window away with --pause-on-blur; sounds go on
+  // where they were afterwards.
+  void updateMute(eng::World& world) {
+    const bool mute = world.paused() || paused();
+    if (mute == muted_) return;
+    muted_ = mute;
+    audio_->setMuted(mute);
   }
 
   void pumpEvents(eng::World& world) {
@@ -221,7 +236,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
           const SDL_Keycode key = e.key.keysym.sym;
           // Escape shuts an open video; otherwise it goes to the bindings (the settings panel).
           if (key == SDLK_ESCAPE && ad) {
-            world.ads().network.closeEarly();
+            driver::pressKey(world, keyName(key));
             continue;
           }
           if (userInput_ && (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
@@ -268,6 +283,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
   ScriptRecorder* recorder_;
   const bool pauseOnBlur_;
   bool focused_ = true;
+  bool muted_ = false;
   bool vsync_ = false;
   bool fullscreen_ = false;
   int windowedW_ = 0, windowedH_ = 0;

@@ -515,6 +515,14 @@ def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", g
     return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=caption)])
 
 
+def exit_button():
+    # The pause button hangs below the exit button, so that it is shown with it for the day.
+    b = button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95))
+    b["children"].append(button("PauseBt", "一時停止", (120, 56), [bind("Canvas/Pause", "pause", "Pause")], pos=(0, -72, 0),
+                                grid=False, font=18))
+    return b
+
+
 def canvas():
     mc = "Main Camera"
     ctrls = [
@@ -549,8 +557,8 @@ def canvas():
         button("LayUpBt", "拾う", (110, 110), each("LayUp"), font=24, active=False),
         button("HakyoBt", "発狂\nモード", (110, 90), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
         button("TalkBt", "話す", (120, 80), each("mondaii", [1]), font=22),
-        button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95)),
-        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.75)),
+        exit_button(),
+        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.92)),
         # Narrow enough that the lowest answer clears the action button (its left edge is at 919
         # on a 1280x720 screen); the longest answer, 18 characters, still fits on one line.
         button("a1", "", (540, 70), each("A1"), font=22),
@@ -563,6 +571,15 @@ def canvas():
         # The version in the lower-left corner: no grid point either, and none needed.
         label("version", "Office Boss 1.0", (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
+        # The pause of a day, under the settings panel that it opens; no grid point: anchored at the centre.
+        obj("Pause", (0, 0, 0), layer="ui", active=False, comps=[
+            {"type": "RectTransform", "size": [460, 260], "anchored": True, "anchor": [0.5, 0.5]}, {"type": "Image", "color": [0.12, 0.14, 0.18, 0.95]},
+            {"type": "BuutonTransform"}, {"type": "pause", "manager": mc}], children=[
+            label("Title", "一時停止", (400, 60), 40, color=(1, 1, 1, 1), pos=(0, 60, 0)),
+            button("resume", "再開", (170, 64), [bind("Canvas/Pause", "pause", "Resume")], pos=(-100, -60, 0), grid=False,
+                   font=24, color=(1, 0.85, 0.3, 0.97)),
+            button("pausesettings", "設定", (170, 64), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")],
+                   pos=(100, -60, 0), grid=False, font=24, color=(0.95, 0.95, 0.95, 0.97))]),
         obj("Setting", (640, 360, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [520, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
             {"type": "BuutonTransform"}], children=[

@@ -3,6 +3,7 @@
 #include "game/manager/camera.h"
 #include "game/manager/entries.h"
 #include "game/manager/manager_detail.h"
+#include "game/manager/panels.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/scene/visuals.h"
@@ -71,6 +72,7 @@ void camera::start() {
 
   show(SettingBar, false);
   show(ReviewBt, false);
+  registerPanels(world());
 
   pointTitleEmployeesAt(taichi);
 

@@ -5,6 +5,7 @@
 
 #include "game/manager/buuton_transform.h"
 #include "game/manager/camera.h"
+#include "game/manager/pause.h"
 #include "game/staff/enemy.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
@@ -163,11 +164,20 @@ void BuutonTransform::describe(eng::TypeBuilder<BuutonTransform>& t) {
   t.state("sx", &BuutonTransform::sx).state("sy", &BuutonTransform::sy);
 }
 
+void pause::describe(eng::TypeBuilder<pause>& t) {
+  t.field("manager", &pause::manager)
+      .method("Pause", &pause::Pause)
+      .method("Resume", &pause::Resume)
+      .method("Toggle", &pause::Toggle);
+}
+
 void registerManagerTypes(eng::Registry& reg) {
   auto c = reg.define<camera>("camera");
   camera::describe(c);
   auto b = reg.define<BuutonTransform>("BuutonTransform");
   BuutonTransform::describe(b);
+  auto p = reg.define<pause>("pause");
+  pause::describe(p);
 }
 
 }  // namespace game

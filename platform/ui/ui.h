@@ -51,6 +51,33 @@ class Ui {
   // Runs `place` of every started ScreenPlacement below the canvases, in scene order.
   void placeAll();
 
+  // --- panels ---
+  // A panel over the screen: while it is the topmost shown panel (by draw order) it owns
+  // the input: only controls inside it take a pointer, a key or the focus, and pointers
+  // that go down elsewhere do not reach the game either. `close` is the button that
+  // closes it (Escape presses it). Panels whose object is gone are forgotten.
+  void addPanel(Ref<GameObject> root, Ref<Button> close);
+  // The panel the object lies in (or is), or null.
+  GameObject* panelOf(const GameObject& obj) const;
+  // The topmost shown panel, or null.
+  GameObject* topPanel() const;
+  // The control may take input now: no panel is shown, or it lies inside the topmost.
+  bool takesInput(const GameObject& control) const;
+  // The topmost shown panel's close button, or null.
+  Button* topPanelClose() const;
+  // The pointer went down while a panel was shown: its touches stay away from the game.
+  bool pointerHeldByPanel(int pointer) const;
+
+  // --- focus: the control that keys and the pad work ---
+  // The shown, interactable buttons and sliders that take input now, in draw order.
+  void focusables(std::vector<Selectable*>& out) const;
+  // The focused control while it is still a focusable one, else null.
+  Selectable* focused() const;
+  void setFocus(Selectable* control);
+  // Moves the focus to the nearest focusable in the direction (dx, dy: -1, 0 or 1 each);
+  // with nothing focused, it goes to `fallback` when that is focusable, else the first.
+  void moveFocus(int dx, int dy, const GameObject* fallback = nullptr);
+
   // Shown objects with a RectTransform below the canvases, in draw order (last on top).
   void drawOrder(std::vector<GameObject*>& out) const;
   // Canvases in draw order.
@@ -70,7 +97,12 @@ class Ui {
     Ref<Selectable> control;
     float lastValue = 0;  // the slider value last queued
   };
+  struct Panel {
+    Ref<GameObject> root;
+    Ref<Button> close;
+  };
   Capture* capture(int pointer);
+  const Panel* topPanelEntry() const;
   void release(int pointer);
 
   World& world_;
@@ -79,6 +111,10 @@ class Ui {
   mutable std::vector<GameObject*> scratch_;
   std::vector<Event> queue_, delivering_;
   std::vector<Capture> captures_;
+  std::vector<Panel> panels_;
+  std::vector<int> panelPointers_;
+  Ref<Selectable> focus_;
+  mutable std::vector<Selectable*> focusScratch_;
 };
 
 }  // namespace eng
