@@ -523,6 +523,12 @@ def exit_button():
     return b
 
 
+def save_notice():
+    o = label("hozon", "", (640, 24), 16, color=(0.75, 0.1, 0.1, 1), align="lowerLeft", pos=(190, 4, 0), pivot=(0, 0))
+    o["components"].append({"type": "SaveNotice"})
+    return o
+
+
 def canvas():
     mc = "Main Camera"
     ctrls = [
@@ -571,6 +577,8 @@ def canvas():
         # The version in the lower-left corner: no grid point either, and none needed.
         label("version", "Office Boss 1.0", (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
+        # Beside the version: says when saves wait for another program or are off for the run; empty otherwise.
+        save_notice(),
         # The pause of a day, under the settings panel that it opens; no grid point: anchored at the centre.
         obj("Pause", (0, 0, 0), layer="ui", active=False, comps=[
             {"type": "RectTransform", "size": [460, 260], "anchored": True, "anchor": [0.5, 0.5]}, {"type": "Image", "color": [0.12, 0.14, 0.18, 0.95]},
