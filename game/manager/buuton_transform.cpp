@@ -3,6 +3,7 @@
 #include "game/manager/grid_layout.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 
@@ -13,7 +14,7 @@ void BuutonTransform::place() {
   sy = step.sy;
   eng::Transform& rect = transform();
   if (auto position = gridPosition(step, gameObject().name)) rect.setPosition(*position);
-  const auto [scaleX, scaleY] = gridScale(step);
+  const auto [scaleX, scaleY] = controlScale(step, world().ui().scale());
   rect.setLocalScale({scaleX, scaleY, 1.0f});
 }
 

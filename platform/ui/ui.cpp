@@ -59,6 +59,13 @@ void Ui::setScreenSize(int width, int height) {
   if (changed) placeAll();
 }
 
+void Ui::setScale(float scale) {
+  const float s = std::isnan(scale) ? 1.0f : std::clamp(scale, kMinScale, kMaxScale);
+  if (s == scale_) return;
+  scale_ = s;
+  placeAll();
+}
+
 void Ui::placeAll() {
   for (Canvas* c : canvases())
     if (!c->gameObject().destroying()) placeBelow(c->gameObject());

@@ -54,6 +54,12 @@ class Ui {
   void setScreenSize(int width, int height);
   // Runs `place` of every started ScreenPlacement below the canvases, in scene order.
   void placeAll();
+  // The player's UI size: 1 leaves the controls as the layout places them; placers scale
+  // each control by it about its place. Clamped to kMinScale..kMaxScale; a change places
+  // every control again.
+  static constexpr float kMinScale = 0.75f, kMaxScale = 2.5f;
+  void setScale(float scale);
+  float scale() const { return scale_; }
 
   // --- panels ---
   // A panel over the screen: while it is the topmost shown panel (by draw order) it owns
@@ -117,6 +123,7 @@ class Ui {
   std::vector<Event> queue_, delivering_;
   std::vector<Capture> captures_;
   std::vector<Panel> panels_;
+  float scale_ = 1;
   std::vector<int> panelPointers_;
   Ref<Selectable> focus_;
   mutable std::vector<Selectable*> focusScratch_;
