@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "desktop/ui_painter.h"
 #include "driver/driver.h"
 #include "driver/player_keys.h"
+#include "game/manager/options.h"
 #include "driver/reply_output.h"
 #include "driver/front_end.h"
 #include "driver/session.h"
@@ -161,7 +163,8 @@ class WindowFrontEnd final : public driver::FrontEnd {
     return std::nullopt;
   }
 
-  bool closeRequested() const { return close_; }
+  // The window's close button, a signal, or the player's 終了 in the settings panel.
+  bool closeRequested() const { return close_ || world_.system().quitRequested(); }
   bool vsync() const { return vsync_; }
   // With --pause-on-blur, while the window does not have the focus.
   bool paused() const { return pauseOnBlur_ && !focused_; }
@@ -204,7 +207,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     if (focused == focused_) return;
     focused_ = focused;
     // A day pauses when the player looks away (a stored setting, on unless turned off).
-    if (!focused && userInput_ && world_.store().getInt(driver::kPauseOnBlurKey, 1) != 0 && driver::pauseDay(world_) && recorder_)
+    if (!focused && userInput_ && world_.store().getInt(game::kPauseOnBlurKey, 1) != 0 && driver::pauseDay(world_) && recorder_)
       recorder_->raw("pause on");
     updateMute(world_);
   }
@@ -343,6 +346,8 @@ void writeHeader(ScriptRecorder& rec, driver::Session& session, const driver::Op
   std::string args = "--seed " + std::to_string(*options.seed) + " --screen " + std::to_string(options.screenWidth) +
                      "x" + std::to_string(options.screenHeight);
   if (options.sceneGiven) args += " --scene " + scriptWord(options.scene.string());
+  // The controls' size decides where a touch lands: a replay must place them alike.
+  if (const float ui = session.uiScale(); ui != 1) args += " --ui-scale " + std::to_string(static_cast<int>(std::lround(ui * 100)));
   rec.comment("A window session recorded by office-boss --record. Replay it headless on the store the");
   rec.comment("live run started from (a fresh data directory for a fresh one):");
   rec.comment("  office-boss --headless " + args + " --data-dir DIR --script THIS_FILE");

@@ -35,9 +35,6 @@ KeyUse pressKey(eng::World& world, std::string_view name);
 // Pad buttons: a b x y start up down left right lb rb.
 KeyUse pressPadButton(eng::World& world, std::string_view name);
 
-// The stored setting (an int, 1 unless set to 0): a window losing the focus pauses the day.
-inline constexpr std::string_view kPauseOnBlurKey = "pauseonblur";
-
 // Pauses a working day as the pause button does (a window losing the focus);
 // false when there is no day to pause or it is paused already.
 bool pauseDay(eng::World& world);

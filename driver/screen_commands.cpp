@@ -7,6 +7,7 @@
 #include "driver/player_input.h"
 #include "driver/player_keys.h"
 #include "platform/scene/world.h"
+#include "platform/system/system.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 
@@ -55,7 +56,11 @@ Json listControls(eng::World& world) {
                     {"focused", s == focus}});
   }
   const eng::GameObject* top = ui.topPanel();
-  return {{"ok", true}, {"controls", list}, {"top", top ? Json(pathOf(*top)) : Json(nullptr)}, {"paused", world.paused()}};
+  return {{"ok", true},
+          {"controls", list},
+          {"top", top ? Json(pathOf(*top)) : Json(nullptr)},
+          {"paused", world.paused()},
+          {"quit", world.system().quitRequested()}};
 }
 
 Json feedKey(eng::World& world, HeldKeys& held, std::string_view name, std::optional<std::string_view> how) {

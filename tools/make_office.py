@@ -523,6 +523,15 @@ def exit_button():
     return b
 
 
+def options_slider():
+    # The UI size in percent; its `options` component also serves the panel's other screen options.
+    s = slider("uisize", 75, 250, 100, [bind("Canvas/Setting/uisize", "options", "SetUiSize")], pos=(190, 75, 0),
+               text="UIの大きさ (%)", grid=False)
+    s["components"].append({"type": "options", "uisize": "Canvas/Setting/uisize", "blurBt": "Canvas/Setting/pauseblur",
+                            "quitAsk": "Canvas/QuitAsk"})
+    return s
+
+
 def save_notice():
     o = label("hozon", "", (640, 24), 16, color=(0.75, 0.1, 0.1, 1), align="lowerLeft", pos=(190, 4, 0), pivot=(0, 0))
     o["components"].append({"type": "SaveNotice"})
@@ -588,14 +597,29 @@ def canvas():
                    font=24, color=(1, 0.85, 0.3, 0.97)),
             button("pausesettings", "設定", (170, 64), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")],
                    pos=(100, -60, 0), grid=False, font=24, color=(0.95, 0.95, 0.95, 0.97))]),
+        # Two columns: the game's settings on the left, the screen's on the right.
         obj("Setting", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [520, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
+            {"type": "RectTransform", "size": [760, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.98]},
             {"type": "BuutonTransform"}], children=[
             label("Title", "設定", (400, 40), 28, pos=(0, 135, 0)),
-            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(0, 75, 0), text="BGM", grid=False),
-            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(0, 10, 0), text="効果音", grid=False),
-            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(0, -55, 0), text="歩く速さ", grid=False),
-            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(0, -120, 0), text="倒れた人が消えるまで", grid=False)]),
+            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(-190, 75, 0), text="BGM", grid=False),
+            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(-190, 10, 0), text="効果音", grid=False),
+            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(-190, -55, 0), text="歩く速さ", grid=False),
+            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(-190, -120, 0), text="倒れた人が消えるまで", grid=False),
+            options_slider(),
+            button("pauseblur", "離れたら一時停止: オン", (300, 50), [bind("Canvas/Setting/uisize", "options", "TogglePauseOnBlur")],
+                   pos=(190, -10, 0), grid=False, font=18),
+            button("quit", "終了", (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
+                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97))]),
+        # Quitting asks first; it draws over the settings panel.
+        obj("QuitAsk", (0, 0, 0), layer="ui", active=False, comps=[
+            {"type": "RectTransform", "size": [420, 200], "anchored": True, "anchor": [0.5, 0.5]},
+            {"type": "Image", "color": [0.12, 0.14, 0.18, 0.97]}, {"type": "BuutonTransform"}], children=[
+            label("Text", "ゲームを終了しますか？", (400, 60), 26, color=(1, 1, 1, 1), pos=(0, 45, 0)),
+            button("quityes", "終了する", (160, 60), [bind("Canvas/Setting/uisize", "options", "Quit")], pos=(-95, -45, 0),
+                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
+            button("quitno", "やめる", (160, 60), [bind("Canvas/Setting/uisize", "options", "CancelQuit")], pos=(95, -45, 0),
+                   grid=False, font=20)]),
         obj("Kekka", (640, 360, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 0.97]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[

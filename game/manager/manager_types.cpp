@@ -5,6 +5,7 @@
 
 #include "game/manager/buuton_transform.h"
 #include "game/manager/camera.h"
+#include "game/manager/options.h"
 #include "game/manager/pause.h"
 #include "game/staff/enemy.h"
 #include "platform/audio/audio.h"
@@ -171,6 +172,17 @@ void pause::describe(eng::TypeBuilder<pause>& t) {
       .method("Toggle", &pause::Toggle);
 }
 
+void options::describe(eng::TypeBuilder<options>& t) {
+  t.field("uisize", &options::uisize)
+      .field("blurBt", &options::blurBt)
+      .field("quitAsk", &options::quitAsk)
+      .method("SetUiSize", &options::SetUiSize)
+      .method("TogglePauseOnBlur", &options::TogglePauseOnBlur)
+      .method("AskQuit", &options::AskQuit)
+      .method("CancelQuit", &options::CancelQuit)
+      .method("Quit", &options::Quit);
+}
+
 void registerManagerTypes(eng::Registry& reg) {
   auto c = reg.define<camera>("camera");
   camera::describe(c);
@@ -178,6 +190,8 @@ void registerManagerTypes(eng::Registry& reg) {
   BuutonTransform::describe(b);
   auto p = reg.define<pause>("pause");
   pause::describe(p);
+  auto o = reg.define<options>("options");
+  options::describe(o);
 }
 
 }  // namespace game

@@ -20,6 +20,7 @@ constexpr PanelEntry kPanels[] = {
     {"Canvas/senden", "Canvas/senden/sendenexit"},
     {"Canvas/Pause", "Canvas/Pause/resume"},
     {"Canvas/Setting", "Canvas/SettingBt"},
+    {"Canvas/QuitAsk", "Canvas/QuitAsk/quitno"},
     {"Canvas/Kekka", "Canvas/Kekka"},
 };
 
