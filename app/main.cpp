@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "build_settings.h"
 #include "desktop/window.h"
+#include "driver/assets_dir.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/reply_output.h"
@@ -27,9 +29,10 @@ int runHeadless(driver::Session& session, std::istream& in) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  const driver::AssetsSearch assets = driver::findAssets(argv[0]);
   driver::Options options;
   try {
-    options = driver::parseOptions(args, OB_ASSETS_DIR "/scenes/office.json");
+    options = driver::parseOptions(args, assets.officeScene());
   } catch (const driver::OptionError& e) {
     std::cerr << "office-boss: " << e.what() << " (see --help)\n";
     return 2;
@@ -37,6 +40,14 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::cout << driver::usage();
     return 0;
+  }
+  if (options.version) {
+    std::cout << settings::kGameName << " " << settings::kVersion << "\n";
+    return 0;
+  }
+  if (!options.sceneGiven && !assets.dir) {
+    std::cerr << "office-boss: " << assets.missing() << "\n";
+    return 2;
   }
   // A recording replays only on the seed it was made with: draw it here, where the script can name it.
   if (options.record && !options.seed) options.seed = std::random_device{}();

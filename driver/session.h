@@ -41,6 +41,7 @@ struct Options {
   // The UI size in percent (75 to 250) for this run; absent: the stored setting, else 100.
   std::optional<int> uiScale;
   bool help = false;
+  bool version = false;
 };
 
 // A bad option or value; the message names the option.

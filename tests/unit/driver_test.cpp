@@ -153,12 +153,14 @@ TEST(DriverOptions, EveryOption) {
   EXPECT_FALSE(o.pauseOnBlur);
 
   EXPECT_FALSE(o.uiScale);
+  EXPECT_FALSE(o.version);
 
-  o = parse({"--record", "day.txt", "--pause-on-blur", "--ui-scale", "250"});
+  o = parse({"--record", "day.txt", "--pause-on-blur", "--ui-scale", "250", "--version"});
   EXPECT_EQ(o.record, fs::path("day.txt"));
   EXPECT_TRUE(o.pauseOnBlur);
   EXPECT_EQ(o.uiScale, 250);
   EXPECT_FALSE(o.sceneGiven);
+  EXPECT_TRUE(o.version);
 }
 
 TEST(DriverOptions, ErrorsNameTheOption) {
