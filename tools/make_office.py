@@ -576,7 +576,7 @@ def canvas():
         # the board, which draw over it too.
         obj("senden", (0, 0, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [420, 220], "anchored": True, "anchor": [0.22, 0.58]},
-            {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]}, {"type": "BuutonTransform"}], children=[
+            {"type": "Image", "color": [0.3, 0.5, 0.8, 1]}, {"type": "BuutonTransform"}], children=[
             label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
             button("sendengo", "見てみる", (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
             button("sendenexit", "閉じる", (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
@@ -603,7 +603,7 @@ def canvas():
         save_notice(),
         # The pause of a day, under the settings panel that it opens; no grid point: anchored at the centre.
         obj("Pause", (0, 0, 0), layer="ui", active=False, comps=[
-            {"type": "RectTransform", "size": [460, 260], "anchored": True, "anchor": [0.5, 0.5]}, {"type": "Image", "color": [0.12, 0.14, 0.18, 0.95]},
+            {"type": "RectTransform", "size": [460, 260], "anchored": True, "anchor": [0.5, 0.5]}, {"type": "Image", "color": [0.12, 0.14, 0.18, 1]},
             {"type": "BuutonTransform"}, {"type": "pause", "manager": mc}], children=[
             label("Title", "一時停止", (400, 60), 40, color=(1, 1, 1, 1), pos=(0, 60, 0)),
             button("resume", "再開", (170, 64), [bind("Canvas/Pause", "pause", "Resume")], pos=(-100, -60, 0), grid=False,
@@ -612,7 +612,7 @@ def canvas():
                    pos=(100, -60, 0), grid=False, font=24, color=(0.95, 0.95, 0.95, 0.97))]),
         # Two columns: the game's settings on the left, the screen's on the right.
         obj("Setting", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [760, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.98]},
+            {"type": "RectTransform", "size": [760, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 1]},
             {"type": "BuutonTransform"}], children=[
             label("Title", "設定", (400, 40), 28, pos=(0, 135, 0)),
             slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(-190, 75, 0), text="BGM", grid=False),
@@ -627,14 +627,14 @@ def canvas():
         # Quitting asks first; it draws over the settings panel.
         obj("QuitAsk", (0, 0, 0), layer="ui", active=False, comps=[
             {"type": "RectTransform", "size": [420, 200], "anchored": True, "anchor": [0.5, 0.5]},
-            {"type": "Image", "color": [0.12, 0.14, 0.18, 0.97]}, {"type": "BuutonTransform"}], children=[
+            {"type": "Image", "color": [0.12, 0.14, 0.18, 1]}, {"type": "BuutonTransform"}], children=[
             label("Text", "ゲームを終了しますか？", (400, 60), 26, color=(1, 1, 1, 1), pos=(0, 45, 0)),
             button("quityes", "終了する", (160, 60), [bind("Canvas/Setting/uisize", "options", "Quit")], pos=(-95, -45, 0),
                    grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
             button("quitno", "やめる", (160, 60), [bind("Canvas/Setting/uisize", "options", "CancelQuit")], pos=(95, -45, 0),
                    grid=False, font=20)]),
         obj("Kekka", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 0.97]},
+            {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 1]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
             label("Text", "社長、今日も一日お疲れさまです。\n\n社員に質問して売上と信頼を上げ、\nストレスは発狂モードで発散しましょう。\n\n(タップで閉じる)",
                   (580, 380), 24)]),
