@@ -335,13 +335,23 @@ void InputMapper::updateJoystick(eng::World& world) {
   StickValue s = keyStick(keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP], keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN],
                           keys[SDL_SCANCODE_A] || (keys[SDL_SCANCODE_LEFT] && !leftToButton_),
                           keys[SDL_SCANCODE_D] || (keys[SDL_SCANCODE_RIGHT] && !rightToButton_));
+  const bool steer = driver::keysSteer(world);
   if (pad_) {
     StickValue p = padStick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX),
                             SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
     if (p.h != 0 || p.v != 0) s = p;
+    // Off the day, a push of the stick moves the focus once, as a d-pad press; it must come
+    // back near the middle before the next.
+    const float push = std::max(std::abs(p.h), std::abs(p.v));
+    if (!steer && push > 0.6f && !stickNavigated_) {
+      key(std::abs(p.h) > std::abs(p.v) ? (p.h > 0 ? "right" : "left") : (p.v > 0 ? "up" : "down"), true, world);
+      stickNavigated_ = true;
+    } else if (push < 0.3f) {
+      stickNavigated_ = false;
+    }
   }
-  // A panel owns the keys and the pad: nothing steers beneath it.
-  if (!driver::keysSteer(world)) s = {};
+  // Off the day, or under a panel, nothing steers.
+  if (!steer) s = {};
   const bool steering = s.h != 0 || s.v != 0;
   if (!steering && !holding_) return;
   if (eng::Joystick* stick = joystick(world); stick && !stick->dragging()) holdStick(*stick, s.h, s.v);

@@ -122,6 +122,7 @@ class InputMapper {
   // Keys that went to a button do not also steer.
   bool leftToButton_ = false, rightToButton_ = false;
   bool holding_ = false;  // the joystick is held by keys or the pad
+  bool stickNavigated_ = false;  // the pad's stick moved the focus and has not come back
   SDL_GameController* pad_ = nullptr;
   bool padDragging_ = false;
   float padDragX_ = 0, padDragY_ = 0;

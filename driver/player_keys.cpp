@@ -141,7 +141,7 @@ bool isPadButtonName(std::string_view name) { return listed(kPadButtons, name); 
 
 bool pauseDay(eng::World& world) { return !world.paused() && pressNamed(world, "PauseBt"); }
 
-bool keysSteer(eng::World& world) { return !world.ui().topPanel(); }
+bool keysSteer(eng::World& world) { return !navigating(world); }
 
 StickValue keyStick(bool up, bool down, bool left, bool right) {
   StickValue s{static_cast<float>(right) - static_cast<float>(left), static_cast<float>(up) - static_cast<float>(down)};

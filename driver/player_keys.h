@@ -46,7 +46,8 @@ struct StickValue {
 };
 StickValue keyStick(bool up, bool down, bool left, bool right);
 
-// Keys steer the joystick only where no panel owns them.
+// Keys and the pad's stick steer the joystick only in a day with no panel; elsewhere
+// the stick moves the focus as the d-pad does.
 bool keysSteer(eng::World& world);
 
 }  // namespace driver

@@ -201,8 +201,9 @@ void Ui::addPanel(Ref<GameObject> root, Ref<Button> close) {
 
 const Ui::Panel* Ui::topPanelEntry() const {
   if (panels_.empty()) return nullptr;
-  drawOrder(scratch_);
-  for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it)
+  // Its own list: hit tests ask while they walk theirs.
+  drawOrder(panelScratch_);
+  for (auto it = panelScratch_.rbegin(); it != panelScratch_.rend(); ++it)
     for (const Panel& p : panels_)
       if (p.root == *it) return &p;
   return nullptr;
@@ -241,9 +242,7 @@ bool Ui::pointerHeldByPanel(int pointer) const {
 void Ui::focusables(std::vector<Selectable*>& out) const {
   out.clear();
   drawOrder(scratch_);
-  // A copy: takesInput draws the order again.
-  std::vector<GameObject*> order = scratch_;
-  for (GameObject* o : order) {
+  for (GameObject* o : scratch_) {
     Selectable* s = o->getComponent<Selectable>();
     if (!live(s) || !s->interactable || dynamic_cast<Joystick*>(s) || !takesInput(*o)) continue;
     out.push_back(s);

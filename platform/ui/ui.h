@@ -127,6 +127,7 @@ class Ui {
   std::vector<int> panelPointers_;
   Ref<Selectable> focus_;
   mutable std::vector<Selectable*> focusScratch_;
+  mutable std::vector<GameObject*> panelScratch_;
 };
 
 }  // namespace eng
