@@ -7,6 +7,7 @@
 
 #include "game/manager/options.h"
 #include "game/registry.h"
+#include "platform/nav/nav.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -140,6 +141,8 @@ Session::Session(const Options& options) : options_(options) {
   world_ = std::make_unique<eng::World>(wo);
   world_->setStore(store_);
   world_->setSystem(system_);
+  // Beside the settings: the office's mesh is built on the first launch only.
+  world_->nav().setCacheFile(store_->file().parent_path() / "navmesh.cache");
   // Before the scene starts: the controls are placed at their start.
   world_->ui().setScale(options_.uiScale ? static_cast<float>(*options_.uiScale) / 100 : store_->getFloat(game::kUiScaleKey, 1));
   eng::openScene(*world_, scene_);
