@@ -485,14 +485,14 @@ LEFT = (0, 0.5)  # pivot at the middle of the left edge
 
 
 def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None,
-          grid=False, pivot=None, backing=None):
+          grid=False, pivot=None, backing=None, blocks=False):
     rect = {"type": "RectTransform", "size": list(size)}
     if pivot is not None:
         rect["pivot"] = list(pivot)
     comps = [rect]
     if backing is not None:
-        # A plate behind the text that lets touches through to the view.
-        comps.append({"type": "Image", "color": list(backing), "raycastTarget": False})
+        # A plate behind the text; it lets touches through to the controls beneath unless it blocks.
+        comps.append({"type": "Image", "color": list(backing), "raycastTarget": blocks})
     comps.append({"type": "Text", "text": text, "fontSize": font, "color": list(color), "alignment": align})
     if grid:
         comps.append({"type": "BuutonTransform"})
@@ -586,7 +586,8 @@ def canvas():
         button("HakyoBt", "発狂\nモード", (110, 90), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
         button("TalkBt", "話す", (120, 80), each("mondaii", [1]), font=22),
         exit_button(),
-        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.92)),
+        # The question blocks the controls beneath its plate, and only those.
+        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.92), blocks=True),
         # Narrow enough that the lowest answer clears the action button (its left edge is at 919
         # on a 1280x720 screen); the longest answer, 18 characters, still fits on one line.
         button("a1", "", (540, 70), each("A1"), font=22),
