@@ -12,8 +12,6 @@ namespace driver {
 
 namespace {
 
-using namespace std::string_view_literals;
-
 // A day's button for a key or pad button, by object name.
 struct Binding {
   std::string_view input, button;
