@@ -70,6 +70,12 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       std::string_view v = value();
       if (v.empty()) throw OptionError("--record: empty file name");
       o.record = std::filesystem::path(v);
+    } else if (a == "--ui-scale") {
+      std::string_view v = value();
+      int percent = 0;
+      if (!parseWhole(v, percent) || percent < 75 || percent > 250)
+        throw OptionError("--ui-scale: expected a whole percentage from 75 to 250, got \"" + std::string(v) + "\"");
+      o.session.uiScale = percent;
     } else if (a == "--pause-on-blur") {
       o.pauseOnBlur = true;
     } else if (a == "--frame-time") {
@@ -100,6 +106,7 @@ std::string usage() {
          "  --scene FILE      use FILE as scene 0 instead of the office\n"
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
+         "  --ui-scale P      size of the controls in percent, 75 to 250 (default: the stored setting, else 100)\n"
          "  --version         print the game's name and version\n"
          "  --help            show this text\n";
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -46,6 +47,8 @@ void writeHeader(desktop::ScriptRecorder& rec, driver::Session& session, const O
   std::string args = "--seed " + std::to_string(*s.seed) + " --screen " + std::to_string(s.screenWidth) + "x" +
                      std::to_string(s.screenHeight);
   if (options.sceneGiven) args += " --scene " + desktop::scriptWord(s.scene.string());
+  // The controls' size decides where a touch lands: a replay must place them alike.
+  if (const float ui = session.uiScale(); ui != 1) args += " --ui-scale " + std::to_string(static_cast<int>(std::lround(ui * 100)));
   rec.comment("A window session recorded by office-boss --record. Replay it headless on the store the");
   rec.comment("live run started from (a fresh data directory for a fresh one):");
   rec.comment("  office-boss --headless " + args + " --data-dir DIR --script THIS_FILE");

@@ -21,11 +21,15 @@
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
 #include "desktop/window_identity.h"
+#include "game/manager/options.h"
+#include "game/player_keys.h"
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
+#include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "platform/ui/ui.h"
 
 namespace desktop {
 
@@ -134,6 +138,7 @@ class Window::Impl {
     pumpEvents(world);
     if (!adPlaying(world) && userInput_) input_->beginFrame(world);
     world.frame(dt);
+    updateMute(world);
     lateLoops_.update(*audio_);
     draw(world);
     ++frames_;
@@ -155,7 +160,8 @@ class Window::Impl {
     return std::nullopt;
   }
 
-  bool closeRequested() const { return close_; }
+  // The window's close button, a signal, or the player's 終了 in the settings panel.
+  bool closeRequested() const { return close_ || world_.system().quitRequested(); }
   bool vsync() const { return vsync_; }
   // With --pause-on-blur, while the window does not have the focus.
   bool paused() const { return pauseOnBlur_ && !focused_; }
@@ -176,7 +182,7 @@ class Window::Impl {
     eng::Input& in = world_.input();
     if (in.screenWidth() != width_ || in.screenHeight() != height_) {
       if (recorder_) recorder_->screen(width_, height_);
-      in.setScreenSize(width_, height_);
+      world_.ui().setScreenSize(width_, height_);
     }
   }
 
@@ -197,7 +203,19 @@ class Window::Impl {
   void setFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
-    if (pauseOnBlur_) audio_->setMuted(!focused);
+    // A day pauses when the player looks away (a stored setting, on unless turned off).
+    if (!focused && userInput_ && world_.store().getInt(game::kPauseOnBlurKey, 1) != 0 && game::pauseDay(world_) && recorder_)
+      recorder_->raw("pause on");
+    updateMute(world_);
+  }
+
+  // Silent while the day is paused or the window away with --pause-on-blur; sounds go on
+  // where they were afterwards.
+  void updateMute(eng::World& world) {
+    const bool mute = world.paused() || paused();
+    if (mute == muted_) return;
+    muted_ = mute;
+    audio_->setMuted(mute);
   }
 
   void pumpEvents(eng::World& world) {
@@ -218,7 +236,7 @@ class Window::Impl {
           const SDL_Keycode key = e.key.keysym.sym;
           // Escape shuts an open video; otherwise it goes to the bindings (the settings panel).
           if (key == SDLK_ESCAPE && ad) {
-            world.ads().network().closeEarly();
+            game::pressKey(world, keyName(key));
             continue;
           }
           if (userInput_ && (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
@@ -273,6 +291,7 @@ class Window::Impl {
   ScriptRecorder* recorder_;
   const bool pauseOnBlur_;
   bool focused_ = true;
+  bool muted_ = false;
   bool vsync_ = false;
   bool fullscreen_ = false;
   int windowedW_ = 0, windowedH_ = 0;

@@ -48,6 +48,7 @@ const std::vector<Command>& commands() {
     addObjectCommands(t);
     addServiceCommands(t);
     addAudioCommands(t);
+    addScreenCommands(t);
     return t;
   }();
   return table;

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/screen_commands.h"
+
 namespace driver {
 
 class Session;
@@ -47,6 +49,8 @@ class Driver {
 
   Session& session() { return session_; }
   FrontEnd& frontEnd() { return frontEnd_; }
+  // The direction keys the script holds down (`key NAME down`).
+  HeldKeys& heldKeys() { return heldKeys_; }
   bool anyFailed() const { return failed_; }
   bool quitRequested() const { return quit_; }
   void requestQuit() { quit_ = true; }
@@ -60,6 +64,7 @@ class Driver {
 
   Session& session_;
   FrontEnd& frontEnd_;
+  HeldKeys heldKeys_;
   bool failed_ = false;
   bool quit_ = false;
 };

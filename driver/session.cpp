@@ -1,9 +1,11 @@
 #include "driver/session.h"
 
+#include "game/manager/options.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "platform/ui/ui.h"
 
 namespace driver {
 
@@ -17,8 +19,15 @@ Session::Session(const Options& options, eng::Backends backends) : options_(opti
   wo.seed = options_.seed.value_or(1);
 
   if (!backends.store && options_.dataDir) backends.store = std::make_shared<eng::Store>(*options_.dataDir);
-  scenario_ = std::make_unique<game::Scenario>(std::move(scene), wo, std::move(backends));
+  // Before the scene starts: the controls are placed at their start.
+  auto scaleUi = [this](eng::World& world) {
+    world.ui().setScale(options_.uiScale ? static_cast<float>(*options_.uiScale) / 100
+                                         : world.store().getFloat(game::kUiScaleKey, 1));
+  };
+  scenario_ = std::make_unique<game::Scenario>(std::move(scene), wo, std::move(backends), scaleUi);
 }
+
+float Session::uiScale() const { return scenario_->world().ui().scale(); }
 
 Session::~Session() = default;
 

@@ -30,6 +30,8 @@ struct Options {
   // Absent: 1, so that scripts replay (the window's composer draws a fresh one).
   std::optional<std::uint32_t> seed;
   float frameTime = 1.0f / 60.0f;
+  // The UI size in percent (75 to 250) for this run; absent: the stored setting, else 100.
+  std::optional<int> uiScale;
 };
 
 class Session {
@@ -48,6 +50,8 @@ class Session {
   eng::World& world() { return scenario_->world(); }
   eng::Store& store() { return world().store(); }
   eng::System& system() { return world().system(); }
+  // The UI size in force at the start, 1 for 100 %.
+  float uiScale() const;
   const eng::SceneFile& scene() const { return scenario_->scene(); }
 
  private:

@@ -8,10 +8,12 @@
 
 namespace game {
 
-Scenario::Scenario(const std::filesystem::path& scene, eng::WorldOptions options, eng::Backends backends)
-    : Scenario(eng::SceneFile::read(scene), options, std::move(backends)) {}
+Scenario::Scenario(const std::filesystem::path& scene, eng::WorldOptions options, eng::Backends backends,
+                   const std::function<void(eng::World&)>& prepare)
+    : Scenario(eng::SceneFile::read(scene), options, std::move(backends), prepare) {}
 
-Scenario::Scenario(std::shared_ptr<const eng::SceneFile> scene, eng::WorldOptions options, eng::Backends backends)
+Scenario::Scenario(std::shared_ptr<const eng::SceneFile> scene, eng::WorldOptions options, eng::Backends backends,
+                   const std::function<void(eng::World&)>& prepare)
     : scene_(std::move(scene)) {
   registerGameTypes();
   if (!backends.store) backends.store = std::make_shared<eng::Store>(eng::Store::inMemory());
@@ -21,6 +23,7 @@ Scenario::Scenario(std::shared_ptr<const eng::SceneFile> scene, eng::WorldOption
   // Beside the settings: the office's mesh is built on the first launch only. A store in
   // memory has no directory to keep it in.
   if (!settingsFile.empty()) world_->nav().setCacheFile(settingsFile.parent_path() / "navmesh.cache");
+  if (prepare) prepare(*world_);
   eng::openScene(*world_, scene_);
 }
 

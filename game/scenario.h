@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,9 +26,11 @@ class Scenario {
   // (navmesh.cache). Reading the file and building the scene throw
   // eng::SceneLoadError; on return the scene is loaded and started and no frame
   // has run.
-  explicit Scenario(const std::filesystem::path& scene, eng::WorldOptions options = {}, eng::Backends backends = {});
+  // `prepare`, when given, sets the world up after it is made and before the scene is built.
+  explicit Scenario(const std::filesystem::path& scene, eng::WorldOptions options = {}, eng::Backends backends = {},
+                    const std::function<void(eng::World&)>& prepare = {});
   explicit Scenario(std::shared_ptr<const eng::SceneFile> scene, eng::WorldOptions options = {},
-                    eng::Backends backends = {});
+                    eng::Backends backends = {}, const std::function<void(eng::World&)>& prepare = {});
   ~Scenario();
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;

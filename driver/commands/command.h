@@ -87,5 +87,6 @@ void addInputCommands(std::vector<Command>& table);    // press, slide, stick, t
 void addObjectCommands(std::vector<Command>& table);   // call, get, field, set, label, flags, place, objects
 void addServiceCommands(std::vector<Command>& table);  // prefs, rand, hash, net, ad, adnet, urls
 void addAudioCommands(std::vector<Command>& table);    // sounds, mixer
+void addScreenCommands(std::vector<Command>& table);   // controls, key, pad, pause
 
 }  // namespace driver

@@ -37,7 +37,10 @@ Json wait(const Args& a) {
   if (std::ceil((s - 1e-6) / dt) > kMaxFramesPerCommand)
     a.fail("S: " + a[0] + " seconds take more than " + std::to_string(kMaxFramesPerCommand) + " frames");
   const double until = world.time().time + s - 1e-6;
-  while (world.time().time < until) a.driver.frontEnd().runFrame(world, dt);
+  while (world.time().time < until) {
+    if (world.paused()) a.fail("the day is paused: no game time passes (pause off first)");
+    a.driver.frontEnd().runFrame(world, dt);
+  }
   return a.driver.frameReply();
 }
 

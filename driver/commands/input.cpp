@@ -8,6 +8,7 @@
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/ui.h"
 #include "platform/ui/player_input.h"
 
 namespace driver {
@@ -73,7 +74,7 @@ Json screen(const Args& a) {
   const int w = a.integer(0, "W"), h = a.integer(1, "H");
   if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
     a.fail("expected sides from 1 to " + std::to_string(kMaxScreenSide) + ", got " + a[0] + " " + a[1]);
-  a.session.world().input().setScreenSize(w, h);
+  a.session.world().ui().setScreenSize(w, h);
   return success();
 }
 

@@ -217,6 +217,12 @@ void World::runPhase(const std::vector<Component*>& list, PhaseCast& cast) {
 }
 
 void World::frame(float dt) {
+  if (paused_) {
+    beginFrame();
+    runStarts();
+    endOfFrame();
+    return;
+  }
   if (!(dt > 0)) dt = options_.nominalFrameTime;
   time_.deltaTime = dt;
   time_.time += dt;

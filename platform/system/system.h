@@ -29,6 +29,10 @@ class System {
   Reachability reachability() const;
   void setReachability(Reachability r);
 
+  // The player asked to quit (the settings panel's 終了): the window closes after the frame.
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
   // "none", "carrier", "local".
   static std::optional<Reachability> parseReachability(std::string_view s);
   static std::string_view reachabilityName(Reachability r);
@@ -45,6 +49,7 @@ class System {
 
   std::optional<Reachability> override_;
   std::vector<std::string> urls_;
+  bool quitRequested_ = false;
 };
 
 // The machine's own: an address goes to xdg-open without waiting (a thread
