@@ -1,6 +1,5 @@
 #include "driver/driver.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <variant>
 
 #include "driver/front_end.h"
+#include "driver/parse_number.h"
 #include "driver/player_input.h"
 #include "driver/session.h"
 #include "game/boss/bank.h"
@@ -60,12 +60,6 @@ void tidyNumbers(Json& j) {
 }
 
 Json vec(eng::Vector3 v) { return Json::array({v.x, v.y, v.z}); }
-
-template <class T>
-bool parseExact(std::string_view s, T& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
-}
 
 std::string_view trim(std::string_view s) {
   std::size_t b = s.find_first_not_of(kBlanks);
@@ -144,7 +138,7 @@ struct Driver::Args {
 
   double number(std::size_t i, std::string_view what) const {
     double d = 0;
-    if (!parseExact(words[i], d) || !std::isfinite(d)) fail(std::string(what) + ": expected a number, got " + inQuotes(words[i]));
+    if (!parseWhole(words[i], d) || !std::isfinite(d)) fail(std::string(what) + ": expected a number, got " + inQuotes(words[i]));
     return d;
   }
   float number32(std::size_t i, std::string_view what) const {
@@ -154,7 +148,7 @@ struct Driver::Args {
   }
   int integer(std::size_t i, std::string_view what) const {
     int v = 0;
-    if (!parseExact(words[i], v)) fail(std::string(what) + ": expected a whole number, got " + inQuotes(words[i]));
+    if (!parseWhole(words[i], v)) fail(std::string(what) + ": expected a whole number, got " + inQuotes(words[i]));
     return v;
   }
   eng::Vector3 vector(std::size_t i, std::string_view what) const {
@@ -411,13 +405,13 @@ std::optional<Json> readByKind(eng::FieldKind kind, const std::string& text, std
   switch (kind) {
     case eng::FieldKind::Int: {
       int v = 0;
-      if (parseExact(text, v)) return Json(v);
+      if (parseWhole(text, v)) return Json(v);
       error = "expected a whole number, got " + inQuotes(text);
       return std::nullopt;
     }
     case eng::FieldKind::Float: {
       float v = 0;
-      if (parseExact(text, v) && std::isfinite(v)) return Json(v);
+      if (parseWhole(text, v) && std::isfinite(v)) return Json(v);
       error = "expected a number, got " + inQuotes(text);
       return std::nullopt;
     }
@@ -433,7 +427,7 @@ std::optional<Json> readByKind(eng::FieldKind kind, const std::string& text, std
       Json list = Json::array();
       for (std::string_view p : splitCommas(text)) {
         float d = 0;
-        if (!parseExact(p, d) || !std::isfinite(d)) {
+        if (!parseWhole(p, d) || !std::isfinite(d)) {
           error = "expected x,y,z, got " + inQuotes(text);
           return std::nullopt;
         }

@@ -1,10 +1,10 @@
 #include "driver/session.h"
 
-#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <random>
 
+#include "driver/parse_number.h"
 #include "game/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -14,12 +14,6 @@
 namespace driver {
 
 namespace {
-
-template <class T>
-bool parseWhole(std::string_view s, T& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-}
 
 void parseScreen(std::string_view v, Options& o) {
   auto bad = [&] {
