@@ -101,13 +101,14 @@ void player::sli() {
 void player::WalkSpeed() {
   if (!walksli) return;
   speed = walksli->value;
-  world().store().setFloat("walkspeed", speed);
+  // Stored once the drag ends, as the volumes are.
+  if (!walksli->dragging()) world().store().setFloat("walkspeed", speed);
 }
 
 void player::DeathTimee() {
   if (!deathsli) return;
   DeathTime = deathsli->value;
-  world().store().setFloat("deathtime", DeathTime);
+  if (!deathsli->dragging()) world().store().setFloat("deathtime", DeathTime);
 }
 
 void player::restart() { world().loadScene(0); }

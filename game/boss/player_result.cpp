@@ -1,12 +1,11 @@
 // The end of the day: the day figures become gains of the stored totals.
-#include <algorithm>
 #include <string>
 
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
 #include "game/manager/camera.h"
+#include "game/progress/progress.h"
 #include "platform/scene/world.h"
-#include "platform/store/store.h"
 
 namespace game {
 
@@ -15,9 +14,10 @@ void player::kekka() {
   // gains again. Nothing clears gameover before the scene is loaded afresh.
   if (gameover || !ca) return;
 
-  const int sales = PoiSei;
-  const int trust = PoiKib - 50;
-  const int popularity = 50 - PoiYum;
+  // Wide enough that no figure wraps on the way.
+  const long long sales = PoiSei;
+  const long long trust = static_cast<long long>(PoiKib) - 50;
+  const long long popularity = 50 - static_cast<long long>(PoiYum);
 
   boss_detail::show(ca->kekkaboard, true);
   gameover = true;
@@ -28,11 +28,7 @@ void player::kekka() {
   ca->gamestance = 1;
 
   // The three totals are booked together: a crash leaves all of them or none.
-  eng::Store& store = world().store();
-  eng::Store::Transaction booking(store);
-  store.setInt("gold", store.getInt("gold", 0) + sales);
-  store.setInt("sinrai", std::max(0, store.getInt("sinrai", 0) + trust));
-  store.setInt("ninki", std::max(0, store.getInt("ninki", 0) + popularity));
+  Progress::bookDay(world().store(), sales, trust, popularity);
 }
 
 }  // namespace game

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "game/progress/progress.h"
 #include "platform/input/input.h"
 #include "platform/math/math.h"
 #include "platform/physics/physics.h"
@@ -122,6 +124,8 @@ class camera : public eng::Component {
   eng::Vector3 defpos;
   eng::Quaternion defrot;
 
+  std::optional<Progress> progress_;
+
  public:
   // --- engine steps ---
   void start() override;
@@ -166,6 +170,10 @@ class camera : public eng::Component {
   void pointTitleEmployeesAt(const eng::Ref<eng::GameObject>& character);
   // The three scoreboard labels from the amounts.
   void writeScoreboard();
+  // The stored totals through this manager's view (read at first use).
+  Progress& progress();
+  // The amounts and the scoreboard from totals the progress left.
+  void takeTotals(const Totals& t);
   // The label inside the start button.
   void setPlayLabel(const std::string& text);
 };

@@ -19,10 +19,7 @@ void camera::watchAds() {
 }
 
 void camera::adBonus() {
-  gold += 70;
-  sinrai += 70;
-  ninki += 70;
-  goldset();
+  takeTotals(progress().grant({gold, sinrai, ninki}, 70));
   show(situgi, true);
   manager_detail::setLabel(situgi, "総売上 70獲得！\n信頼度 70獲得！\n人気度 70獲得！");
   world().invoke(*this, "we", 4.0f);

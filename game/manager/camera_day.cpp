@@ -9,7 +9,6 @@
 #include "platform/audio/audio.h"
 #include "platform/physics/components.h"
 #include "platform/scene/world.h"
-#include "platform/store/store.h"
 
 namespace game {
 
@@ -21,19 +20,16 @@ void camera::play() {
   // Purchase: affordable, for sale (every entry but the default one) and not owned yet.
   bool* flag = ownedFlag(male);
   if (gold >= Hgold && sinrai >= Hsinrai && ninki >= Hninki && flag && !*flag) {
-    // The flag and the lowered amounts are one booking: never the item
-    // without the payment, nor the payment without the item.
-    eng::Store::Transaction purchase(world().store());
+    // Paid from the totals as stored now: another game on the same data
+    // directory may have booked a day or spent them meanwhile.
+    const bool bought = progress().buy(carouselEntry(male).key, {gold, sinrai, ninki}, {Hgold, Hsinrai, Hninki});
+    takeTotals(progress().totals());
+    if (!bought) return;
     *flag = true;
-    world().store().setInt(carouselEntry(male).key, 1);
     if (male >= kFirstAxeEntry) {
       const int k = male - kFirstAxeEntry;
       if (eng::Ref<eng::GameObject>& a = axeObject(k)) a->transform().setPosition(ownedAxePosition(k));
     }
-    gold -= Hgold;
-    sinrai -= Hsinrai;
-    ninki -= Hninki;
-    goldset();
     setPlayLabel(male >= kFirstAxeEntry ? "入荷済み" : "面接開始");
     return;  // a press that buys never starts the day
   }

@@ -17,13 +17,6 @@ using manager_detail::figureText;
 using manager_detail::pointAt;
 using manager_detail::show;
 
-namespace {
-
-// Only a stored 1 means owned.
-bool owned(const eng::Store& store, const char* key) { return store.getInt(key, 0) == 1; }
-
-}  // namespace
-
 bool* camera::ownedFlag(int entry) {
   switch (entry) {
     case 0: return &Sibu;
@@ -57,17 +50,23 @@ void camera::pointTitleEmployeesAt(const eng::Ref<eng::GameObject>& character) {
 
 void camera::start() {
   eng::Store& store = world().store();
+  progress_.emplace(store);
 
   male = kDefaultEntry;
 
-  const float bgm = store.getFloat("bgm", 0.0f);
-  const float se = store.getFloat("se", 0.0f);
+  // A stored volume outside its slider's range (edited by hand, say) is taken at
+  // the range's nearest end; the stored value stays until the slider moves.
+  auto volume = [](const eng::Ref<eng::Slider>& slider, float stored) {
+    if (!slider) return stored;
+    slider->setValue(stored);
+    return slider->value;
+  };
+  const float bgm = volume(bgms, store.getFloat("bgm", 0.0f));
+  const float se = volume(ses, store.getFloat("se", 0.0f));
   if (AudioMixer) {
     AudioMixer->setFloat("BGM", bgm);
     AudioMixer->setFloat("SE", se);
   }
-  if (bgms) bgms->setValue(bgm);
-  if (ses) ses->setValue(se);
 
   show(SettingBar, false);
   show(ReviewBt, false);
@@ -82,14 +81,14 @@ void camera::start() {
   // Outfits of honoka, entries 1 to 8 in the order of their keys; any of them shows the review button.
   for (int entry = 1; entry <= 8; ++entry) {
     bool& flag = *ownedFlag(entry);
-    flag = owned(store, carouselEntry(entry).key);
+    flag = progress_->owns(carouselEntry(entry).key);
     if (flag) show(ReviewBt, true);
   }
-  for (int entry : {0, 10, 11}) *ownedFlag(entry) = owned(store, carouselEntry(entry).key);
+  for (int entry : {0, 10, 11}) *ownedFlag(entry) = progress_->owns(carouselEntry(entry).key);
 
   for (int k = 0; k < 4; ++k) {
     bool& flag = *ownedFlag(kFirstAxeEntry + k);
-    flag = owned(store, carouselEntry(kFirstAxeEntry + k).key);
+    flag = progress_->owns(carouselEntry(kFirstAxeEntry + k).key);
     if (eng::Ref<eng::GameObject>& a = axeObject(k))
       a->transform().setPosition(flag ? ownedAxePosition(k) : displayAxePosition(k));
   }
@@ -105,11 +104,8 @@ void camera::start() {
 
   kando = static_cast<float>(world().input().screenWidth()) * -0.0001f + 0.14f + 0.3f;
 
-  gold = store.getInt("gold", 0);
-  sinrai = store.getInt("sinrai", 0);
-  ninki = store.getInt("ninki", 0);
-
-  writeScoreboard();
+  // The totals as read when the view was made, which the volumes' reads do not change.
+  takeTotals(progress_->totals());
   show(score, true);
   show(score1, true);
   show(score2, true);
@@ -128,14 +124,21 @@ void camera::writeScoreboard() {
   write(score2, "人気度 ", ninki);
 }
 
-void camera::goldset() {
-  // The three amounts are stored together; a purchase's flag joins them (camera::play).
-  eng::Store& store = world().store();
-  eng::Store::Transaction together(store);
-  store.setInt("gold", gold);
-  store.setInt("sinrai", sinrai);
-  store.setInt("ninki", ninki);
+Progress& camera::progress() {
+  if (!progress_) progress_.emplace(world().store());
+  return *progress_;
+}
+
+void camera::takeTotals(const Totals& t) {
+  gold = t.gold;
+  sinrai = t.sinrai;
+  ninki = t.ninki;
   writeScoreboard();
+}
+
+void camera::goldset() {
+  // The three amounts are stored together, onto what is stored at the moment.
+  takeTotals(progress().save({gold, sinrai, ninki}));
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "platform/ui/controls.h"
 
 namespace game {
 
@@ -17,16 +18,22 @@ void camera::Set() {
   show(SettingBar, settingswithch);
 }
 
-// The slider's value goes to the mixer and the store as it is.
-void camera::SetBGM(float volume) {
-  if (AudioMixer) AudioMixer->setFloat("BGM", volume);
-  world().store().setFloat("bgm", volume);
+namespace {
+
+// The mixer follows every step of a drag; the store, a commit to disk, takes the
+// value once the drag ends.
+void setVolume(eng::World& world, eng::AudioMixer* mixer, const char* parameter, const eng::Slider* slider,
+               const char* key, float volume) {
+  if (mixer) mixer->setFloat(parameter, volume);
+  if (!slider || !slider->dragging()) world.store().setFloat(key, volume);
 }
 
-void camera::SetSE(float volume) {
-  if (AudioMixer) AudioMixer->setFloat("SE", volume);
-  world().store().setFloat("se", volume);
-}
+}  // namespace
+
+// The slider's value goes to the mixer and the store as it is.
+void camera::SetBGM(float volume) { setVolume(world(), AudioMixer.get(), "BGM", bgms.get(), "bgm", volume); }
+
+void camera::SetSE(float volume) { setVolume(world(), AudioMixer.get(), "SE", ses.get(), "se", volume); }
 
 void camera::SendenGo() { world().system().openUrl(settings::kPromotedUrl); }
 

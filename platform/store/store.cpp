@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -43,17 +45,17 @@ struct OpenFailure {
   std::string why;
 };
 
+// Only a file whose content SQLite rejects is at fault. I/O, space, permission
+// and lock errors say nothing about the file: moving a healthy save aside for
+// them would lose it for good.
 bool fileAtFault(int rc) {
   switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-    case SQLITE_INTERRUPT:
-      return false;
-    default:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
       return true;
+    default:
+      return false;
   }
 }
 
@@ -79,11 +81,35 @@ void bindKey(sqlite3_stmt* s, std::string_view key) {
   sqlite3_bind_text(s, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
 }
 
-void bindValue(sqlite3_stmt* s, const std::variant<int, float>& v) {
+using Value = std::variant<int, float>;
+
+void bindValue(sqlite3_stmt* s, const Value& v) {
   if (v.index() == 0)
     sqlite3_bind_int64(s, 2, std::get<int>(v));
   else  // float -> double is exact, so reading back as float gives the same bits.
     sqlite3_bind_double(s, 2, static_cast<double>(std::get<float>(v)));
+}
+
+// A change of one key: a value to set, or an amount to add to the stored int.
+struct Op {
+  std::string key;
+  Value value;
+  bool add = false;
+  long long delta = 0;
+  int floor = std::numeric_limits<int>::min();
+};
+
+// The key's value after the op; `before` is nullopt when the key is absent. A sum
+// is held within [floor, the int's maximum] rather than wrapping; a key holding a
+// float, or none, counts as 0.
+Value applied(const std::optional<Value>& before, const Op& op) {
+  if (!op.add) return op.value;
+  const long long base = before && before->index() == 0 ? std::get<int>(*before) : 0;
+  long long sum;
+  if (__builtin_add_overflow(base, op.delta, &sum))
+    sum = op.delta < 0 ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+  return static_cast<int>(
+      std::clamp(sum, static_cast<long long>(op.floor), static_cast<long long>(std::numeric_limits<int>::max())));
 }
 
 }  // namespace
@@ -95,12 +121,24 @@ struct Store::Impl {
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* list = nullptr;
-  // The open transaction: how deeply nested, and its writes so far, which carry
+  // The open transaction: how deeply nested, and its changes so far, which carry
   // over to memory when the file cannot take them.
   int depth = 0;
-  std::vector<Entry> batch;
+  std::vector<Op> batch;
+  // False while the open transaction could not get the file's write lock: its
+  // changes then join `pending` at its end instead of going into the file.
+  bool direct = true;
+  // Changes refused because another program held the write lock past the
+  // timeout, in order. Every later commit carries them first, in the same
+  // transaction, so that no group reaches the file without the ones before it.
+  std::vector<Op> pending;
+  // A store meant for a file that runs in memory: this run's changes are not kept.
+  bool unsaved = false;
 
-  ~Impl() { close(); }
+  ~Impl() {
+    flushPending();
+    close();
+  }
 
   void close() {
     for (sqlite3_stmt** st : {&select, &upsert, &list}) {
@@ -120,7 +158,7 @@ struct Store::Impl {
     return why;
   }
 
-  OpenFailure failure(int rc) const { return {fileAtFault(rc), error()}; }
+  OpenFailure failure(int rc) const { return {fileAtFault(rc), errorWithCause()}; }
 
   // Runs SQL that returns no rows the caller needs.
   int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -286,22 +324,28 @@ struct Store::Impl {
     return out;
   }
 
-  // The entry of a row (key, value); nullopt for a value this game never writes.
-  static std::optional<Entry> rowEntry(sqlite3_stmt* s) {
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    std::string key(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-    switch (sqlite3_column_type(s, 1)) {
+  // A column's value; nullopt for one this game never writes (ours are 32-bit ints
+  // and floats).
+  static std::optional<Value> columnValue(sqlite3_stmt* s, int col) {
+    switch (sqlite3_column_type(s, col)) {
       case SQLITE_INTEGER: {
-        sqlite3_int64 v = sqlite3_column_int64(s, 1);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-          return Entry{std::move(key), static_cast<int>(v)};
+        sqlite3_int64 v = sqlite3_column_int64(s, col);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) return static_cast<int>(v);
         return std::nullopt;
       }
       case SQLITE_FLOAT:
-        return Entry{std::move(key), static_cast<float>(sqlite3_column_double(s, 1))};
+        return static_cast<float>(sqlite3_column_double(s, col));
       default:
         return std::nullopt;
     }
+  }
+
+  // The entry of a row (key, value); nullopt for a value this game never writes.
+  static std::optional<Entry> rowEntry(sqlite3_stmt* s) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    std::optional<Value> v = columnValue(s, 1);
+    if (!v) return std::nullopt;
+    return Entry{std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0))), *v};
   }
 
   std::vector<Entry> entries() const {
@@ -324,10 +368,15 @@ struct Store::Impl {
       report("cannot create the directory " + quoted(dir) + ": " + ec.message() +
              "; settings will not be kept after this run");
       openMemory();
+      unsaved = true;
       return;
     }
 
-    auto f = open(path.string());
+    // A directory or a device in the file's place cannot be ours; SQLite would
+    // only say it cannot open it, as it does for a read-only file system.
+    const fs::file_status st = fs::status(path, ec);
+    auto f = fs::exists(st) && !fs::is_regular_file(st) ? std::optional<OpenFailure>({true, "not a regular file"})
+                                                        : open(path.string());
     if (!f) {
       file = path;
       return;
@@ -336,10 +385,15 @@ struct Store::Impl {
     if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     close();
     if (!f->broken) {
+      // Full, read-only, locked, no permission: the file is fine, only this run
+      // cannot save. Its values are read all the same.
       openMemory();
-      const bool copied = copyFrom(path);
-      report("cannot open " + quoted(path) + " for writing (" + f->why + "); the file is left as it is" +
-             (copied ? ", this run starts from its values" : "") + " and settings will not be kept after this run");
+      unsaved = true;
+      const bool present = fs::exists(st);
+      const bool copied = present && copyFrom(path);
+      report("cannot open " + quoted(path) + " for writing (" + f->why + ")" +
+             (present ? "; the file is left as it is" : "") + (copied ? ", this run starts from its values" : "") +
+             " and settings will not be kept after this run");
       return;
     }
 
@@ -350,6 +404,7 @@ struct Store::Impl {
         report(quoted(path) + " is not a usable settings store (" + f->why +
                ") and could not be moved aside; settings will not be kept after this run");
         openMemory();
+        unsaved = true;
         return;
       }
       movedTo = "; moved it to " + quoted(*aside);
@@ -360,6 +415,7 @@ struct Store::Impl {
       close();
       report("cannot create " + quoted(path) + " (" + again->why + "); settings will not be kept after this run");
       openMemory();
+      unsaved = true;
       return;
     }
     file = path;
@@ -412,21 +468,58 @@ struct Store::Impl {
 
   std::string where() const { return file.empty() ? std::string("memory") : quoted(file); }
 
-  // Looks a key up; calls `use` with the row's value while the statement holds it.
-  template <class F>
-  void find(std::string_view key, F&& use) const {
-    if (!select) return;
+  // The value in the database; nullopt when absent or not one this game writes.
+  std::optional<Value> stored(std::string_view key) const {
+    if (!select) return std::nullopt;
     ResetOnExit guard{select};
     bindKey(select, key);
-    int rc = sqlite3_step(select);
-    if (rc == SQLITE_ROW)
-      use(select);
-    else if (rc != SQLITE_DONE)
-      readFailed(key, rc);
+    const int rc = sqlite3_step(select);
+    if (rc == SQLITE_ROW) return columnValue(select, 0);
+    if (rc != SQLITE_DONE) readFailed(key, rc);
+    return std::nullopt;
   }
 
+  // The changes made but not in the database (yet): the waiting ones, and the
+  // open transaction's while it has no lock.
+  std::vector<const std::vector<Op>*> notInDb() const {
+    if (depth > 0 && direct) return {};
+    if (depth > 0) return {&pending, &batch};
+    return {&pending};
+  }
+
+  // What the store holds for the key, waiting changes included.
+  std::optional<Value> value(std::string_view key) const {
+    std::optional<Value> v = stored(key);
+    for (const std::vector<Op>* ops : notInDb())
+      for (const Op& op : *ops)
+        if (op.key == key) v = applied(v, op);
+    return v;
+  }
+
+  // Every entry, waiting changes included, sorted by key.
+  std::vector<Entry> all() const {
+    std::vector<Entry> out = entries();
+    const auto extra = notInDb();
+    if (std::all_of(extra.begin(), extra.end(), [](const std::vector<Op>* ops) { return ops->empty(); })) return out;
+    // std::string orders by unsigned bytes, as SQLite's ORDER BY does.
+    std::map<std::string, Value> merged;
+    for (Entry& e : out) merged.emplace(std::move(e.key), e.value);
+    for (const std::vector<Op>* ops : extra)
+      for (const Op& op : *ops) {
+        auto it = merged.find(op.key);
+        Value v = applied(it == merged.end() ? std::nullopt : std::optional<Value>(it->second), op);
+        merged.insert_or_assign(op.key, v);
+      }
+    out.clear();
+    for (auto& [k, v] : merged) out.push_back({k, v});
+    return out;
+  }
+
+  // Writes the op's result into the database; SQLITE_DONE when written.
+  int applyOp(const Op& op) { return upsertRow(op.key, applied(stored(op.key), op)); }
+
   // SQLITE_DONE when the row is written.
-  int upsertRow(std::string_view key, const std::variant<int, float>& v) {
+  int upsertRow(std::string_view key, const Value& v) {
     if (!upsert) return SQLITE_MISUSE;
     ResetOnExit guard{upsert};
     bindKey(upsert, key);
@@ -435,32 +528,91 @@ struct Store::Impl {
   }
 
   // IMMEDIATE takes the write lock at once, so that a read-modify-write inside
-  // (the day's result) cannot interleave with another instance's.
+  // (the day's result) cannot interleave with another instance's. The changes
+  // waiting for the lock go in first.
   void begin() {
     if (depth++ > 0 || !db) return;
-    if (exec("BEGIN IMMEDIATE") != SQLITE_OK) saveFailed(std::nullopt);
+    direct = true;
+    int rc = exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) {
+      refused(rc, std::nullopt);
+      return;
+    }
+    for (const Op& op : pending)
+      if ((rc = applyOp(op)) != SQLITE_DONE) {
+        refused(rc, op.key);
+        return;
+      }
   }
 
   void end() {
-    if (depth == 0 || --depth > 0) return;
-    if (db && !sqlite3_get_autocommit(db) && exec("COMMIT") != SQLITE_OK) saveFailed(std::nullopt);
+    if (depth == 0) return;
+    if (depth > 1) {
+      --depth;
+      return;
+    }
+    // Still inside while committing, so that a refusal carries this group over.
+    if (db && direct && !sqlite3_get_autocommit(db)) {
+      if (const int rc = exec("COMMIT"); rc != SQLITE_OK) {
+        refused(rc, std::nullopt);
+      } else if (!pending.empty()) {
+        report("the changes that waited for " + quoted(file) + " are saved");
+        pending.clear();
+      }
+    }
+    if (!direct) {
+      if (pending.empty())
+        report("cannot save to " + quoted(file) +
+               " now (another program holds its write lock); the changes wait and are saved with the next save "
+               "or when the game ends");
+      pending.insert(pending.end(), batch.begin(), batch.end());
+    }
     batch.clear();
+    direct = true;
+    depth = 0;
   }
 
-  // A single write is a transaction of its own.
-  void write(std::string_view key, const std::variant<int, float>& v) {
+  // A change is a transaction of its own unless one is open.
+  void change(Op op) {
     begin();
-    batch.push_back({std::string(key), v});
-    if (upsertRow(key, v) != SQLITE_DONE) saveFailed(key);
+    batch.push_back(std::move(op));
+    if (direct)
+      if (const int rc = applyOp(batch.back()); rc != SQLITE_DONE) refused(rc, batch.back().key);
     end();
   }
 
-  // The file refused a write of the open transaction (or its commit): the file
-  // keeps what it held before the transaction, and the run goes on in memory
-  // from those values plus the transaction's writes, so that what the game shows
-  // and what the store reads stay together. Later writes stay in memory too: a
-  // later commit to the file could book one group without an earlier one.
-  // `key` names the write that failed; none for the start or the commit.
+  // The last commit before the store closes: the waiting changes on their own.
+  void flushPending() {
+    if (pending.empty() || !db) return;
+    begin();
+    end();
+    if (pending.empty()) return;
+    std::string keys;
+    for (const Op& op : pending)
+      if (keys.find('"' + op.key + '"') == std::string::npos) keys += (keys.empty() ? "\"" : ", \"") + op.key + '"';
+    report("cannot save to " + quoted(file) + " at the end either (another program still holds its write lock); " +
+           "this run's changes to " + keys + " are lost");
+  }
+
+  // The file refused the open transaction (its start, a write, or its commit).
+  // A lock held past the timeout only delays it: the transaction's changes wait
+  // for the next commit. Any other refusal is for good (see saveFailed).
+  void refused(int rc, std::optional<std::string_view> key) {
+    if ((rc & 0xff) != SQLITE_BUSY || file.empty()) {
+      saveFailed(key);
+      return;
+    }
+    if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
+    direct = false;
+  }
+
+  // The file refused a write of the open transaction (or its commit) for good:
+  // the file keeps what it held before the transaction, and the run goes on in
+  // memory from those values plus the waiting changes and the transaction's, so
+  // that what the game shows and what the store reads stay together. Later
+  // writes stay in memory too: a later commit to the file could book one group
+  // without an earlier one. `key` names the write that failed; none for the
+  // start or the commit.
   void saveFailed(std::optional<std::string_view> key) {
     const std::string why = errorWithCause();
     const std::string what = key ? " \"" + std::string(*key) + "\"" : "";
@@ -469,12 +621,15 @@ struct Store::Impl {
       return;
     }
     if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
-    const std::vector<Entry> kept = entries();
+    direct = false;  // nothing of the transaction is in the file now
+    const std::vector<Entry> kept = all();
     report("cannot save" + what + " to " + quoted(file) + " (" + why +
            "); the file keeps its values from before and this run's changes are kept only in memory");
     openMemory();
+    unsaved = true;
+    pending.clear();
+    direct = true;
     for (const Entry& e : kept) upsertRow(e.key, e.value);
-    for (const Entry& e : batch) upsertRow(e.key, e.value);
   }
 };
 
@@ -509,25 +664,21 @@ Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 
 int Store::getInt(std::string_view key, int def) const {
-  int result = def;
-  impl_->find(key, [&](sqlite3_stmt* s) {
-    if (sqlite3_column_type(s, 0) != SQLITE_INTEGER) return;
-    sqlite3_int64 v = sqlite3_column_int64(s, 0);
-    // Ours are 32-bit; a wider number was not written by this game.
-    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) result = static_cast<int>(v);
-  });
-  return result;
+  const std::optional<Value> v = impl_->value(key);
+  return v && v->index() == 0 ? std::get<int>(*v) : def;
 }
 
 float Store::getFloat(std::string_view key, float def) const {
-  float result = def;
-  impl_->find(key, [&](sqlite3_stmt* s) {
-    if (sqlite3_column_type(s, 0) == SQLITE_FLOAT) result = static_cast<float>(sqlite3_column_double(s, 0));
-  });
-  return result;
+  const std::optional<Value> v = impl_->value(key);
+  return v && v->index() == 1 ? std::get<float>(*v) : def;
 }
 
-void Store::setInt(std::string_view key, int v) { impl_->write(key, v); }
+void Store::setInt(std::string_view key, int v) { impl_->change({std::string(key), v}); }
+
+int Store::addInt(std::string_view key, long long delta, int floor) {
+  impl_->change({std::string(key), 0, true, delta, floor});
+  return getInt(key, 0);
+}
 
 void Store::setFloat(std::string_view key, float v) {
   if (std::isnan(v)) {
@@ -535,10 +686,15 @@ void Store::setFloat(std::string_view key, float v) {
     report("cannot store NaN under \"" + std::string(key) + "\"; keeping the stored value");
     return;
   }
-  impl_->write(key, v);
+  impl_->change({std::string(key), v});
 }
 
-std::vector<Store::Entry> Store::all() const { return impl_->entries(); }
+std::vector<Store::Entry> Store::all() const { return impl_->all(); }
+
+Store::Saving Store::saving() const {
+  if (impl_->unsaved) return Saving::Unavailable;
+  return impl_->pending.empty() ? Saving::Durable : Saving::Waiting;
+}
 
 Store::Transaction::Transaction(Store& store) : store_(store) { store_.impl_->begin(); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,10 +25,11 @@ class Store {
   // $HOME/.local/share/office-boss.
   static std::filesystem::path defaultDir();
 
-  // Opens or creates dir/settings.db (creating dir). A file that is not a
-  // readable store of ours is reported on stderr, renamed to
-  // settings.db.broken-<timestamp> and replaced by a fresh store. When no file
-  // can be used at all the store lives in memory for this run, after a report.
+  // Opens or creates dir/settings.db (creating dir). A file whose content is not
+  // a store of ours is reported on stderr, renamed to
+  // settings.db.broken-<timestamp> and replaced by a fresh store. A file that
+  // only cannot be written (full disk, read-only, no permission) is left alone:
+  // the store lives in memory for this run, starting from the file's values.
   explicit Store(const std::filesystem::path& dir);
 
   // A store that lives and dies with the object; for tests.
@@ -48,12 +50,20 @@ class Store {
   void setInt(std::string_view key, int v);
   void setFloat(std::string_view key, float v);
 
+  // Adds delta to the int under key (0 when missing or a float) in one write,
+  // holding the sum within [floor, the int's maximum] instead of wrapping.
+  // Returns the value it leaves. While the change waits for the write lock it
+  // is added again to what the file holds when it is saved.
+  int addInt(std::string_view key, long long delta, int floor = std::numeric_limits<int>::min());
+
   // Groups writes that belong together (a purchase, a day's result): they reach
   // the file in one commit when the outermost Transaction ends, so a crash leaves
   // either all of them or none. Reads inside see the writes made so far; a nested
-  // Transaction joins the one around it. When the file cannot take the commit
-  // (full disk, read-only, locked), the file keeps its earlier values, the error
-  // is reported and the store goes on in memory, the group's writes included.
+  // Transaction joins the one around it. When another program holds the write
+  // lock past the timeout, the group waits and goes into the file first with the
+  // next commit (or when the store closes). When the file refuses the commit for
+  // good (full disk, read-only), the file keeps its earlier values, the error is
+  // reported and the store goes on in memory, the group's writes included.
   class Transaction {
    public:
     explicit Transaction(Store& store);
@@ -70,6 +80,11 @@ class Store {
 
   // The database file in use; empty while the store lives in memory.
   const std::filesystem::path& file() const;
+
+  // Whether this run's changes reach the file: all saved, some waiting for
+  // another program's write lock, or none kept after this run.
+  enum class Saving { Durable, Waiting, Unavailable };
+  Saving saving() const;
 
  private:
   struct Impl;

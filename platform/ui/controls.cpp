@@ -64,7 +64,24 @@ void Slider::awake() { value = clamped(value); }
 void Slider::setValue(float v) { value = clamped(v); }
 
 void Slider::drag(float v) {
+  dragging_ = false;
   value = clamped(v);
+  changed();
+}
+
+void Slider::dragTo(float v) {
+  dragging_ = true;
+  value = clamped(v);
+  changed();
+}
+
+void Slider::release() {
+  if (!dragging_) return;
+  dragging_ = false;
+  changed();
+}
+
+void Slider::changed() {
   const double arg = value;
   // By index, as Button::press does.
   for (std::size_t i = 0; i < onValueChanged.size(); ++i) callBinding(onValueChanged[i], std::span<const double>(&arg, 1));

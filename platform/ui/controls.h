@@ -120,9 +120,17 @@ class Slider : public Selectable {
 
   // From code: clamps into the range and tells no one.
   void setValue(float v);
-  // A user's drag: clamps into the range, then runs each bound call with the value
-  // (a call with fixed arguments gets those instead).
+  // A user's drag in one go (the driver's `slide`): clamps into the range, then
+  // runs each bound call with the value (a call with fixed arguments gets those
+  // instead), the drag already over.
   void drag(float v);
+  // A pointer's drag in steps: each step moves the slider as drag does, with
+  // dragging() true while the calls run; release() lets go and runs the calls
+  // once more with the final value, dragging() false, so that a handler can keep
+  // its costly part (a save) for the end of the drag.
+  void dragTo(float v);
+  void release();
+  bool dragging() const { return dragging_; }
   // The value the pointer at screen x stands for (left edge minimum, right edge maximum).
   float valueAt(float x) const;
 
@@ -130,6 +138,8 @@ class Slider : public Selectable {
 
  private:
   float clamped(float v) const;
+  void changed();
+  bool dragging_ = false;
 };
 
 // The on-screen stick: a drag that begins inside it deflects it, each axis -1..1

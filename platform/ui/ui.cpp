@@ -66,12 +66,14 @@ Selectable* Ui::hitTest(float x, float y) const {
 void Ui::queuePress(Ref<Button> button) { queue_.push_back({std::move(button), {}, 0}); }
 
 void Ui::queueSlide(Ref<Slider> slider, float value) {
-  if (!queue_.empty() && queue_.back().slider && queue_.back().slider == slider) {
+  if (!queue_.empty() && queue_.back().slider && !queue_.back().release && queue_.back().slider == slider) {
     queue_.back().value = value;
     return;
   }
   queue_.push_back({{}, std::move(slider), value});
 }
+
+void Ui::queueRelease(Ref<Slider> slider) { queue_.push_back({{}, std::move(slider), 0, true}); }
 
 void Ui::deliverQueued() {
   if (queue_.empty()) return;
@@ -79,7 +81,10 @@ void Ui::deliverQueued() {
   queue_.clear();
   for (Event& e : delivering_) {
     if (Button* b = e.button.get(); live(b) && b->interactable) b->press();
-    if (Slider* s = e.slider.get(); live(s) && s->interactable) s->drag(e.value);
+    if (Slider* s = e.slider.get(); s && e.release)
+      s->release();
+    else if (live(s) && s->interactable)
+      s->dragTo(e.value);
   }
   delivering_.clear();
 }
@@ -137,8 +142,9 @@ void Ui::pointerUp(float x, float y, int pointer) {
     j->endDrag();
   } else if (auto* b = dynamic_cast<Button*>(s)) {
     if (hitTest(x, y) == b) queuePress(Ref<Button>(b));
-  } else if (dynamic_cast<Slider*>(s)) {
+  } else if (auto* sl = dynamic_cast<Slider*>(s)) {
     pointerMove(x, y, pointer);
+    queueRelease(Ref<Slider>(sl));
   }
   release(pointer);
 }
@@ -146,7 +152,10 @@ void Ui::pointerUp(float x, float y, int pointer) {
 void Ui::pointerCancel(int pointer) {
   Capture* c = capture(pointer);
   if (!c) return;
-  if (auto* j = dynamic_cast<Joystick*>(c->control.get())) j->endDrag();
+  if (auto* j = dynamic_cast<Joystick*>(c->control.get()))
+    j->endDrag();
+  else if (auto* sl = dynamic_cast<Slider*>(c->control.get()))
+    queueRelease(Ref<Slider>(sl));
   release(pointer);
 }
 

@@ -20,10 +20,14 @@ class Ui {
 
   // --- queued from the front end, delivered at the frame's step 1 ---
   void queuePress(Ref<Button> button);
-  // A later drag of the same slider before delivery replaces the earlier one.
+  // A step of a pointer's drag of the slider; a later step of the same slider
+  // before delivery replaces the earlier one.
   void queueSlide(Ref<Slider> slider, float value);
+  // The end of the slider's drag.
+  void queueRelease(Ref<Slider> slider);
   // Delivers in queue order; a control destroyed, hidden, disabled or made
-  // non-interactable in the meantime gets nothing.
+  // non-interactable in the meantime gets nothing, except that the end of a
+  // drag reaches a slider that still exists, so that what was dragged is kept.
   void deliverQueued();
   bool hasQueued() const { return !queue_.empty(); }
 
@@ -56,6 +60,7 @@ class Ui {
     Ref<Button> button;
     Ref<Slider> slider;
     float value = 0;
+    bool release = false;  // the slider's drag ends
   };
   struct Capture {
     int pointer;

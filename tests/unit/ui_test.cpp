@@ -265,8 +265,10 @@ TEST_F(UiTest, PointerFiresButtonOnReleaseOverItAndDragsSliders) {
   ui().pointerMove(900, 100, 3);  // past the right end
   ui().pointerUp(900, 100, 3);
   world.frame(1.0f / 60);
-  EXPECT_EQ(taken, std::vector<double>{0});
+  // The step, then the release, which hands the final value on once more.
+  EXPECT_EQ(taken, (std::vector<double>{0, 0}));
   EXPECT_EQ(slider.value, 0);
+  EXPECT_FALSE(slider.dragging());
   EXPECT_FALSE(ui().pointerDown(700, 500));  // nothing there
 }
 
