@@ -1,5 +1,6 @@
 // office-boss: the window, or the headless driver reading commands.
 #include <exception>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -12,9 +13,25 @@
 #include "driver/front_end.h"
 #include "driver/reply_output.h"
 #include "driver/session.h"
+#include "platform/ads/timed_ad_network.h"
 #include "platform/scene/scene_file.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
 
 namespace {
+
+// The window's backends are the machine's own: addresses go to the desktop's
+// opener, reachability is read from the network interfaces and videos play on a
+// timer. Headless runs keep the defaults (game::Scenario): a system that records,
+// the scripted ad network.
+eng::Backends windowBackends() {
+  eng::Backends b;
+  b.system = std::make_shared<eng::HostSystem>();
+  b.adNetwork = [](eng::RewardedVideo& video, std::function<bool()> reachable) {
+    return std::make_unique<eng::TimedAdNetwork>(video, std::move(reachable));
+  };
+  return b;
+}
 
 int runHeadless(driver::Session& session, std::istream& in) {
   driver::ReplyOutput replies;
@@ -38,8 +55,9 @@ int main(int argc, char** argv) {
     std::cout << driver::usage();
     return 0;
   }
-  // A recording replays only on the seed it was made with: draw it here, where the script can name it.
-  if (options.record && !options.seed) options.seed = std::random_device{}();
+  // The window plays a fresh game each time; a recording names its seed so that it replays.
+  if (!options.headless && !options.seed) options.seed = std::random_device{}();
+  if (!options.dataDir) options.dataDir = eng::Store::defaultDir();
 
   std::ifstream scriptFile;
   if (options.script) {
@@ -52,7 +70,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<driver::Session> session;
   try {
-    session = std::make_unique<driver::Session>(options);
+    session = std::make_unique<driver::Session>(options, options.headless ? eng::Backends{} : windowBackends());
   } catch (const eng::SceneLoadError& e) {
     std::cerr << "office-boss: " << e.what() << "\n";
     return 2;

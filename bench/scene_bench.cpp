@@ -7,6 +7,7 @@
 #include "bench/nav_mesh.h"
 #include "bench/office.h"
 #include "platform/nav/nav.h"
+#include "platform/scene/scene_file.h"
 
 namespace {
 
@@ -26,11 +27,10 @@ BENCHMARK(BM_OfficeSceneRead)->Unit(benchmark::kMillisecond);
 void BM_OfficeSceneLoad(benchmark::State& state) {
   std::size_t objects = 0;
   for (auto _ : state) {
-    auto world = std::make_unique<eng::World>();
-    bench::buildAndStart(*world, eng::SceneFile::read(kOfficeScene));
-    objects = world->objects().size();
+    auto office = std::make_unique<game::Scenario>(kOfficeScene);
+    objects = office->world().objects().size();
     state.PauseTiming();
-    world.reset();
+    office.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations());

@@ -95,7 +95,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     // Adaptive vsync where the driver has it (a late frame tears rather than
     // waits a whole refresh), else plain vsync, else the loop paces itself.
     vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-    font_ = std::make_unique<Font>(":lang=ja");
+    font_ = std::make_unique<Font>(FontconfigSource(":lang=ja"));
     renderer_ = std::make_unique<Renderer>();
     painter_ = std::make_unique<UiPainter>(*font_);
     frame_ = std::make_unique<FrameTarget>();
@@ -165,7 +165,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
   void setUserInput(bool on) { userInput_ = on; }
 
  private:
-  bool adPlaying(eng::World& world) const { return world.ads().network.playing(); }
+  bool adPlaying(eng::World& world) const { return world.ads().network().playing(); }
 
   void updateSize() {
     int ww = 0, wh = 0;
@@ -219,7 +219,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
           const SDL_Keycode key = e.key.keysym.sym;
           // Escape shuts an open video; otherwise it goes to the bindings (the settings panel).
           if (key == SDLK_ESCAPE && ad) {
-            world.ads().network.closeEarly();
+            world.ads().network().closeEarly();
             continue;
           }
           if (userInput_ && (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
@@ -233,10 +233,10 @@ class WindowFrontEnd final : public driver::FrontEnd {
       if (ad) {
         // The video takes the whole screen: only its close button answers.
         if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
-          adScreen_.press(world.ads().network, input_->toPixelX(static_cast<float>(e.button.x)),
+          adScreen_.press(world.ads().network(), input_->toPixelX(static_cast<float>(e.button.x)),
                           input_->toPixelY(static_cast<float>(e.button.y)), width_, height_);
         else if (e.type == SDL_FINGERDOWN)
-          adScreen_.press(world.ads().network, e.tfinger.x * static_cast<float>(width_),
+          adScreen_.press(world.ads().network(), e.tfinger.x * static_cast<float>(width_),
                           (1 - e.tfinger.y) * static_cast<float>(height_), width_, height_);
         continue;
       }
@@ -251,7 +251,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     painter_->paintCanvases(world, width_, height_);
     if (adPlaying(world)) {
       // The length of this video is what was left when it was first seen.
-      const float left = world.ads().network.playbackSecondsLeft();
+      const float left = world.ads().network().playbackSecondsLeft();
       if (!adShown_) adLength_ = left, adShown_ = true;
       adScreen_.paint(*painter_, width_, height_, left, adLength_, world.time().time);
     } else {

@@ -555,11 +555,11 @@ Json Driver::net(const Args& a) {
 Json Driver::ad(const Args& a) {
   std::optional<eng::AdEventKind> kind = eng::parseAdEvent(a[0]);
   if (!kind) a.fail("expected one of " + std::string(eng::adEventNames()) + ", got " + inQuotes(a[0]));
-  session_.world().ads().network.report(*kind);
+  session_.world().ads().network().report(*kind);
   return success();
 }
 
-// What the simulated network has been asked so far, and who listens to the video.
+// What the ad network has been asked so far, and who listens to the video.
 Json Driver::adnet(const Args&) {
   eng::Ads& ads = session_.world().ads();
   Json handlers = Json::object();
@@ -568,8 +568,8 @@ Json Driver::adnet(const Args&) {
     handlers[std::string(eng::adEventName(kind))] = ads.video.handlerCount(kind);
   }
   Json reply = success();
-  reply["loads"] = ads.network.loads().size();
-  reply["shows"] = ads.network.shows();
+  reply["loads"] = ads.network().loads().size();
+  reply["shows"] = ads.network().shows();
   reply["loaded"] = ads.video.isLoaded();
   reply["handlers"] = std::move(handlers);
   return reply;

@@ -1,11 +1,8 @@
 #include "driver/session.h"
 
 #include <cmath>
-#include <mutex>
-#include <random>
 
 #include "driver/parse_number.h"
-#include "game/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -102,27 +99,17 @@ std::string usage() {
          "  --help            show this text\n";
 }
 
-Session::Session(const Options& options) : options_(options) {
-  // Game classes join the process-wide registry once, however many sessions a process makes.
-  static std::once_flag registered;
-  std::call_once(registered, [] { game::registerGameTypes(); });
-
-  scene_ = eng::SceneFile::read(options_.scene);
+Session::Session(const Options& options, eng::Backends backends) : options_(options) {
+  auto scene = eng::SceneFile::read(options_.scene);
 
   eng::WorldOptions wo;
-  wo.headless = options_.headless;
   wo.screenWidth = options_.screenWidth;
   wo.screenHeight = options_.screenHeight;
   wo.nominalFrameTime = options_.frameTime;
-  wo.seed = options_.seed ? *options_.seed : options_.headless ? 1u : std::random_device{}();
+  wo.seed = options_.seed.value_or(1);
 
-  store_ = std::make_shared<eng::Store>(options_.dataDir ? *options_.dataDir : eng::Store::defaultDir());
-  system_ = std::make_shared<eng::System>(options_.headless);
-
-  world_ = std::make_unique<eng::World>(wo);
-  world_->setStore(store_);
-  world_->setSystem(system_);
-  eng::openScene(*world_, scene_);
+  if (!backends.store && options_.dataDir) backends.store = std::make_shared<eng::Store>(*options_.dataDir);
+  scenario_ = std::make_unique<game::Scenario>(std::move(scene), wo, std::move(backends));
 }
 
 Session::~Session() = default;

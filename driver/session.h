@@ -1,5 +1,6 @@
-// The set-up of one run: command-line options, the world with its settings
-// store and system facility, and the scene file loaded as scene 0 and started.
+// The set-up of one run: command-line options, and over the backends the
+// program's composer picked, the world with the scene file loaded as scene 0
+// and started.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "game/scenario.h"
 
 namespace eng {
 class World;
@@ -26,10 +29,10 @@ inline constexpr int kMaxScreenSide = 16384;
 struct Options {
   bool headless = false;
   std::optional<std::filesystem::path> script;   // commands; standard input when absent
-  std::optional<std::filesystem::path> dataDir;  // the settings store's directory
+  std::optional<std::filesystem::path> dataDir;  // the settings store's directory; in memory when absent
   int screenWidth = 1280;
   int screenHeight = 720;
-  // Absent: headless runs use 1, so that scripts replay; the window draws a fresh seed.
+  // Absent: 1, so that scripts replay (the window's composer draws a fresh one).
   std::optional<std::uint32_t> seed;
   float frameTime = 1.0f / 60.0f;
   std::filesystem::path scene;  // scene 0
@@ -53,27 +56,25 @@ std::string usage();
 
 class Session {
  public:
-  // Opens the store, loads the scene file and builds it, then runs the start
-  // steps: the scene is loaded and started and no frame has run. Throws
-  // eng::SceneLoadError when the scene cannot be loaded.
-  explicit Session(const Options& options);
+  // Reads the scene file, opens the store in the data directory (unless the
+  // backends bring one) and builds the scene over the backends (game::Scenario
+  // fills those left empty), then runs the start steps: the scene is loaded and
+  // started and no frame has run. Throws eng::SceneLoadError when the scene
+  // cannot be loaded.
+  explicit Session(const Options& options, eng::Backends backends = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   const Options& options() const { return options_; }
-  eng::World& world() { return *world_; }
-  eng::Store& store() { return *store_; }
-  eng::System& system() { return *system_; }
-  const eng::SceneFile& scene() const { return *scene_; }
+  eng::World& world() { return scenario_->world(); }
+  eng::Store& store() { return world().store(); }
+  eng::System& system() { return world().system(); }
+  const eng::SceneFile& scene() const { return scenario_->scene(); }
 
  private:
   Options options_;
-  // Declared before the world: prefab copies and the scene builder refer to the file.
-  std::shared_ptr<const eng::SceneFile> scene_;
-  std::shared_ptr<eng::Store> store_;
-  std::shared_ptr<eng::System> system_;
-  std::unique_ptr<eng::World> world_;
+  std::unique_ptr<game::Scenario> scenario_;
 };
 
 }  // namespace driver

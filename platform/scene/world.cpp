@@ -21,16 +21,18 @@ void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   p.wakeAt = p.world->time().time + seconds;
 }
 
-World::World(WorldOptions options)
+World::World(WorldOptions options, Backends backends)
     : options_(options), random_(options.seed), registry_(&Registry::instance()) {
+  store_ = std::move(backends.store);
+  system_ = std::move(backends.system);
   time_.deltaTime = options_.nominalFrameTime;
   physics_ = std::make_unique<Physics>(*this);
   nav_ = std::make_unique<Navigation>(*this);
   anim_ = std::make_unique<Animation>(*this);
-  audio_ = std::make_unique<Audio>(options_.headless);
+  audio_ = std::make_unique<Audio>();
   ui_ = std::make_unique<Ui>(*this);
   input_ = std::make_unique<Input>(options_.screenWidth, options_.screenHeight);
-  ads_ = std::make_unique<Ads>(options_.headless, [this] {
+  ads_ = std::make_unique<Ads>(backends.adNetwork, [this] {
     return system_ && system_->reachability() != Reachability::NotReachable;
   });
   objects_.reserve(1024);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ads/ad_network.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/prefab.h"
@@ -37,16 +38,26 @@ struct Time {
 };
 
 struct WorldOptions {
-  bool headless = true;
   int screenWidth = 1280;
   int screenHeight = 720;
   float nominalFrameTime = 1.0f / 60.0f;
   std::uint32_t seed = 1;
 };
 
+// The services that differ between the window, headless runs and the browser,
+// picked by whoever composes the program. Without a store or a system,
+// World::store() and system() throw; without an ad network factory the network
+// is the scripted one. Sound output is attached by the front end that has a
+// device (Audio::setOutput); until then sounds are counted and dropped.
+struct Backends {
+  std::shared_ptr<Store> store;
+  std::shared_ptr<System> system;
+  AdNetworkFactory adNetwork;
+};
+
 class World {
  public:
-  explicit World(WorldOptions options = {});
+  explicit World(WorldOptions options = {}, Backends backends = {});
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -108,8 +119,6 @@ class World {
   Store& store();
   System& system();
   Ads& ads() { return *ads_; }
-  void setStore(std::shared_ptr<Store> store) { store_ = std::move(store); }
-  void setSystem(std::shared_ptr<System> system) { system_ = std::move(system); }
 
   // Called by GameObject when a component is attached.
   void adopt(Component& c);

@@ -15,15 +15,22 @@ extern char** environ;
 
 namespace eng {
 
-System::System(bool headless) : headless_(headless) {
-  if (headless_) override_ = Reachability::ViaLocalArea;
-}
-
-System::~System() { reapFinished(); }
+System::~System() = default;
 
 void System::openUrl(const std::string& url) {
   urls_.push_back(url);
-  if (headless_) return;
+  open(url);
+}
+
+const std::vector<std::string>& System::openedUrls() const { return urls_; }
+
+Reachability System::reachability() const { return override_ ? *override_ : probe(); }
+
+void System::setReachability(Reachability r) { override_ = r; }
+
+HostSystem::~HostSystem() { reapFinished(); }
+
+void HostSystem::open(const std::string& url) {
   reapFinished();
 
   // xdg-open takes a leading dash as an option and has no "--" to stop that.
@@ -41,9 +48,7 @@ void System::openUrl(const std::string& url) {
   children_.push_back(pid);
 }
 
-const std::vector<std::string>& System::openedUrls() const { return urls_; }
-
-void System::reapFinished() {
+void HostSystem::reapFinished() {
   // Only our own children: a blanket waitpid(-1) would steal others' exits.
   std::erase_if(children_, [](pid_t pid) {
     int status = 0;
@@ -55,16 +60,13 @@ void System::reapFinished() {
   });
 }
 
-Reachability System::reachability() const {
-  if (override_) return *override_;
+Reachability HostSystem::probe() const {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return Reachability::NotReachable;
   Reachability r = reachabilityOf(list);
   ::freeifaddrs(list);
   return r;
 }
-
-void System::setReachability(Reachability r) { override_ = r; }
 
 std::optional<Reachability> System::parseReachability(std::string_view s) {
   for (Reachability r : {Reachability::NotReachable, Reachability::ViaCarrier, Reachability::ViaLocalArea})

@@ -318,7 +318,7 @@ TEST(DesktopText, WrapsLongLines) {
 }
 
 TEST(DesktopFont, FindsAJapaneseFaceAndRendersItsGlyphs) {
-  desktop::Font font(":lang=ja", 256);
+  desktop::Font font(desktop::FontconfigSource(":lang=ja"), 256);
   for (char32_t c : std::u32string(U"広告総売上信頼度×発狂モード"))
     EXPECT_TRUE(font.covers(c)) << "U+" << std::hex << static_cast<unsigned>(c) << " in " << font.file();
   const auto& g = font.glyph(U'広', 32);
@@ -343,11 +343,24 @@ TEST(DesktopFont, FindsAJapaneseFaceAndRendersItsGlyphs) {
 
 TEST(DesktopFont, NamesAPatternWithoutMatch) {
   try {
-    desktop::Font font("::::bad=pattern=:", 64);
+    desktop::Font font(desktop::FontconfigSource("::::bad=pattern=:"), 64);
     // fontconfig may still match some face; then it must be usable.
     EXPECT_FALSE(font.file().empty());
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("::::bad=pattern=:"), std::string::npos);
+  }
+}
+
+TEST(DesktopFont, AFileSourceOpensTheFaceItNamesOrSaysWhichItCannot) {
+  const std::string matched = desktop::FontconfigSource(":lang=ja").file();
+  desktop::Font font(desktop::FontFile(matched), 64);
+  EXPECT_EQ(font.file(), matched);
+  EXPECT_TRUE(font.covers(U'広'));
+  try {
+    desktop::Font missing(desktop::FontFile("/nonexistent/face.ttf"), 64);
+    FAIL() << "a missing font file opened";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/face.ttf"), std::string::npos) << e.what();
   }
 }
 

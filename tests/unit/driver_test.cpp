@@ -230,9 +230,8 @@ TEST(DriverSession, AppliesTheOptions) {
   EXPECT_EQ(s.world().input().screenWidth(), 800);
   EXPECT_EQ(s.world().input().screenHeight(), 600);
   EXPECT_EQ(s.world().options().seed, 42u);
-  EXPECT_TRUE(s.world().options().headless);
   EXPECT_EQ(s.store().file().parent_path(), data.path());
-  EXPECT_TRUE(s.system().headless());
+  EXPECT_NE(dynamic_cast<eng::RecordingSystem*>(&s.system()), nullptr) << "a session without backends runs as headless";
   driver::HeadlessFrontEnd fe;
   driver::Driver d(s, fe);
   EXPECT_NEAR(d.execute("step 2")["time"].get<double>(), 0.1, 1e-6);

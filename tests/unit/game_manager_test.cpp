@@ -14,6 +14,7 @@
 #include "game/manager/buuton_transform.h"
 #include "game/manager/camera.h"
 #include "game/registry.h"
+#include "game/scenario.h"
 #include "game/staff/enemy.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
@@ -61,24 +62,20 @@ class ManagerTest : public ::testing::Test {
 
   // A fresh title scene over a store holding `stored`.
   void load(const Stored& stored, int width = 1280, int height = 720) {
-    game::registerGameTypes();
     manager = nullptr;
-    world_.reset();
+    scenario_.reset();
     eng::WorldOptions options;
     options.screenWidth = width;
     options.screenHeight = height;
-    world_ = std::make_unique<eng::World>(options);
     store_ = std::make_shared<eng::Store>(eng::Store::inMemory());
     for (const auto& [k, v] : stored.ints) store_->setInt(k, v);
     for (const auto& [k, v] : stored.floats) store_->setFloat(k, v);
-    world_->setStore(store_);
-    world_->setSystem(std::make_shared<eng::System>(true));
-    eng::openScene(*world_, titleScene());
+    scenario_ = std::make_unique<game::Scenario>(titleScene(), options, eng::Backends{store_, {}, {}});
     manager = obj("Main Camera").getComponent<game::camera>();
     ASSERT_NE(manager, nullptr);
   }
 
-  eng::World& world() { return *world_; }
+  eng::World& world() { return scenario_->world(); }
   eng::Store& store() { return *store_; }
   eng::GameObject& obj(std::string_view path) {
     eng::GameObject* o = world().findPath(path);
@@ -128,8 +125,8 @@ class ManagerTest : public ::testing::Test {
     ASSERT_EQ(manager->gamestance, 0);
   }
 
-  std::unique_ptr<eng::World> world_;
   std::shared_ptr<eng::Store> store_;
+  std::unique_ptr<game::Scenario> scenario_;
   game::camera* manager = nullptr;
 };
 

@@ -10,7 +10,7 @@
 
 #include "game/boss/player.h"
 #include "game/manager/camera.h"
-#include "game/registry.h"
+#include "game/scenario.h"
 #include "game/staff/door.h"
 #include "game/staff/enemy.h"
 #include "game/staff/human_sc.h"
@@ -47,10 +47,6 @@ float signedYaw(const eng::Transform& t) {
 class StaffTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    game::registerGameTypes();
-    world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
-    world.setSystem(std::make_shared<eng::System>(true));
-    eng::openScene(world, officeScene());
     manager = obj("Main Camera").getComponent<game::camera>();
     boss = obj("boss").getComponent<game::player>();
     ASSERT_NE(manager, nullptr);
@@ -96,7 +92,8 @@ class StaffTest : public ::testing::Test {
     while (world.time().time < until) world.frame(kFrame);
   }
 
-  eng::World world;
+  game::Scenario scenario{officeScene()};
+  eng::World& world = scenario.world();
   game::camera* manager = nullptr;
   game::player* boss = nullptr;
 };
