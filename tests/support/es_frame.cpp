@@ -16,7 +16,7 @@
 #include "desktop/png_file.h"
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
-#include "driver/session.h"
+#include "game/scenario.h"
 
 namespace {
 
@@ -35,20 +35,18 @@ std::string drawFrame(const std::string& scene, bool es, const std::string& file
   if ((desktop::currentDialect() == desktop::GlslDialect::Essl300) != es)
     throw std::runtime_error("the context is not of the language asked for");
   {
-    driver::Options options;
-    options.headless = true;
-    options.scene = scene;
+    eng::WorldOptions options;
     options.screenWidth = kWidth;
     options.screenHeight = kHeight;
-    driver::Session session(options);
-    desktop::Font font(":lang=ja", 1024);
+    game::Scenario scenario(scene, options);
+    desktop::Font font(desktop::FontconfigSource(":lang=ja"), 1024);
     desktop::Renderer renderer;
     desktop::UiPainter painter(font);
     desktop::FrameTarget target;
     target.setSamples(0);
     target.begin(kWidth, kHeight);
-    renderer.draw(session.world(), kWidth, kHeight);
-    painter.paintCanvases(session.world(), kWidth, kHeight);
+    renderer.draw(scenario.world(), kWidth, kHeight);
+    painter.paintCanvases(scenario.world(), kWidth, kHeight);
     int w = 0, h = 0;
     if (!target.readPixels(rgba, w, h)) throw std::runtime_error("no frame to read");
     if (std::string error = desktop::writePng(file, reinterpret_cast<const std::uint8_t*>(rgba.data()), w, h); !error.empty()) throw std::runtime_error(error);
