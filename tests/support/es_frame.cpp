@@ -1,7 +1,8 @@
-// Draws the first frame of a scene twice, once in an OpenGL 3.3 core context and once in an OpenGL ES 3.0
-// context (the browser's language), with the window's renderer and UI painter: the shaders written once
-// must compile in both dialects and give the same frame (at most 0.5% of the pixels more than 8 apart in a
-// channel). Both pictures are left in OUT_DIR. Usage: es-frame SCENE OUT_DIR (needs an X display).
+// Draws the first frame of a scene twice with the window's renderer and UI painter: as the window does (an
+// OpenGL 3.3 core context, the font fontconfig picks) and as the browser does (an OpenGL ES 3.0 context,
+// the bundled font subset). The shaders written once must compile in both dialects and the two frames must
+// be the same (at most 0.5% of the pixels more than 8 apart in a channel). Both pictures are left in
+// OUT_DIR. Usage: es-frame SCENE FONT_SUBSET OUT_DIR (needs an X display).
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,7 +23,8 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-std::string drawFrame(const std::string& scene, bool es, const std::string& file) {
+std::string drawFrame(const std::string& scene, bool es, const desktop::FontSource& fontSource,
+                      const std::string& file) {
   std::string rgba;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
@@ -39,7 +41,7 @@ std::string drawFrame(const std::string& scene, bool es, const std::string& file
     options.screenWidth = kWidth;
     options.screenHeight = kHeight;
     game::Scenario scenario(scene, options);
-    desktop::Font font(desktop::FontconfigSource(":lang=ja"), 1024);
+    desktop::Font font(fontSource, 1024);
     desktop::Renderer renderer;
     desktop::UiPainter painter(font);
     desktop::FrameTarget target;
@@ -59,14 +61,14 @@ std::string drawFrame(const std::string& scene, bool es, const std::string& file
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: es-frame SCENE OUT_DIR\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: es-frame SCENE FONT_SUBSET OUT_DIR\n");
     return 2;
   }
   try {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
-    const std::string core = drawFrame(argv[1], false, std::string(argv[2]) + "/core.png");
-    const std::string es = drawFrame(argv[1], true, std::string(argv[2]) + "/es.png");
+    const std::string core = drawFrame(argv[1], false, desktop::FontconfigSource(":lang=ja"), std::string(argv[3]) + "/core.png");
+    const std::string es = drawFrame(argv[1], true, desktop::FontFile(argv[2]), std::string(argv[3]) + "/es.png");
     SDL_Quit();
     std::size_t apart = 0;
     for (std::size_t i = 0; i < core.size(); i += 4)
