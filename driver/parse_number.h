@@ -22,14 +22,17 @@ bool parseWhole(std::string_view s, T& out) {
     const std::string text(s);
     char* end = nullptr;
     errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
+    // Read at the target's own width, so that what overflows a float is refused rather than made infinite.
+    const T v = std::is_same_v<T, float> ? std::strtof(text.c_str(), &end) : std::strtod(text.c_str(), &end);
     if (errno == ERANGE || end != text.c_str() + text.size()) return false;
-    out = static_cast<T>(v);
+    out = v;
     return true;
-  }
+  } else
 #endif
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+  {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+  }
 }
 
 }  // namespace driver

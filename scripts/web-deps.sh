@@ -114,8 +114,9 @@ mkdir -p "$s/build-wasm"
    emcc $flags -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -c sqlite3.c -o sqlite3.o >&2 &&
    emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$prefix/include/")
 
-# nlohmann-json is header-only: the native package's headers are the ones to use.
+# nlohmann-json is header-only: the native package's headers and CMake files are the ones to use.
 cp -r /usr/include/nlohmann "$prefix/include/"
+mkdir -p "$prefix/share/cmake" && cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
 
 { for d in "${devs[@]}"; do echo "${src[$d]} ${ver[$d]}"; done; echo "emscripten $emver"; } > "$prefix/.complete"
 rm -rf "$work"
