@@ -11,6 +11,7 @@ void registerManagerTypes(eng::Registry& reg);
 void registerBossTypes(eng::Registry& reg);
 void registerStaffTypes(eng::Registry& reg);
 void registerAdsTypes(eng::Registry& reg);
+void registerProgressTypes(eng::Registry& reg);
 
 void registerGameTypes() {
   static std::once_flag once;
@@ -20,6 +21,7 @@ void registerGameTypes() {
     registerBossTypes(reg);
     registerStaffTypes(reg);
     registerAdsTypes(reg);
+    registerProgressTypes(reg);
   });
 }
 

@@ -512,6 +512,12 @@ def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", g
     return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=caption)])
 
 
+def save_notice():
+    o = label("hozon", "", (640, 24), 16, color=(0.75, 0.1, 0.1, 1), align="lowerLeft", pos=(190, 4, 0), pivot=(0, 0))
+    o["components"].append({"type": "SaveNotice"})
+    return o
+
+
 def canvas():
     mc = "Main Camera"
     ctrls = [
@@ -559,6 +565,8 @@ def canvas():
         # The version in the lower-left corner: no grid point either, and none needed.
         label("version", "Office Boss 1.0", (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
+        # Beside the version: says when saves wait for another program or are off for the run; empty otherwise.
+        save_notice(),
         obj("Setting", (640, 360, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [520, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
             {"type": "BuutonTransform"}], children=[

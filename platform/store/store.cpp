@@ -45,17 +45,25 @@ struct OpenFailure {
   std::string why;
 };
 
-// Only a file whose content SQLite rejects is at fault. I/O, space, permission
-// and lock errors say nothing about the file: moving a healthy save aside for
-// them would lose it for good.
+// Whether SQLite's answer rejects the file's content. I/O, space, permission and
+// lock errors say nothing about the file: moving a healthy save aside for them
+// would lose it for good once the disk is back to normal.
 bool fileAtFault(int rc) {
   switch (rc & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-      return true;
-    default:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+    case SQLITE_PROTOCOL:
       return false;
+    default:
+      return true;  // corrupt, not a database, a schema it cannot read...
   }
 }
 

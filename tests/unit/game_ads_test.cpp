@@ -3,6 +3,7 @@
 // The headless ad network is scripted: the tests report its events.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -129,6 +130,25 @@ TEST_F(AdsTest, WatchedVideoAddsSeventyToEachAmountStoresThemAndShowsTheBonus) {
   EXPECT_TRUE(shown("Canvas/situgi"));
   run(0.2f);
   EXPECT_FALSE(shown("Canvas/situgi"));
+}
+
+TEST_F(AdsTest, TheBonusHoldsEachAmountAtTheIntLimit) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  struct Case {
+    int before, after;
+  } cases[] = {{kMax - 10, kMax}, {kMax, kMax}, {kMax - 70, kMax}, {std::numeric_limits<int>::min(), -2147483578}};
+  game::camera& m = manager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    m.gold = m.sinrai = m.ninki = c.before;
+    network().report(eng::AdEventKind::Loaded);
+    m.watchAds();
+    network().report(eng::AdEventKind::Rewarded);
+    network().report(eng::AdEventKind::Closed);
+    for (const char* key : {"gold", "sinrai", "ninki"}) EXPECT_EQ(store->getInt(key, 0), c.after) << key;
+    EXPECT_EQ(m.gold, c.after);
+    EXPECT_EQ(m.ninki, c.after);
+  }
 }
 
 TEST_F(AdsTest, VideoClosedBeforeItsRewardChangesNothingAndReloads) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -481,14 +482,21 @@ TEST_F(BossTest, DayResultBooksTheGainsWithFloorsOnTheStoredTotals) {
   struct Case {
     int sales, trust, stress;
     int storedGold, storedTrust, storedPopularity;
-    int gainTrust, gainPopularity;
+    long long gainTrust, gainPopularity;
     int gold, sinrai, ninki;
   };
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
   const Case cases[] = {
       {37, 62, 71, 100, 5, 10, 12, -21, 137, 17, 0},  // the worked example
       {0, 50, 50, 3, 4, 5, 0, 0, 3, 4, 5},             // neutral day
       {0, 0, 0, 0, 30, 0, -50, 50, 0, 0, 50},          // trust floored, the board shows -50
       {9, 80, 20, -20, 0, 100, 30, 30, -11, 30, 130},  // sales has no floor
+      // Sums held at the int's limits instead of wrapping.
+      {100, 50, 50, 2147483600, 0, 0, 0, 0, kMax, 0, 0},
+      {0, 100, 0, 0, kMax - 10, kMax, 50, 50, 0, kMax, kMax},
+      {-100, 50, 50, kMin + 10, 0, 0, 0, 0, kMin, 0, 0},
+      // Figures at their own limits: the gains are worked out without wrapping too.
+      {0, kMin, kMin, 0, kMax, 0, -2147483698LL, 2147483698LL, 0, 0, kMax},
   };
   for (const Case& c : cases) {
     SetUp();

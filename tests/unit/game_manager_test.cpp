@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -583,6 +584,46 @@ TEST_F(ManagerTest, VolumeSlidersPassTheirValueUnchanged) {
   EXPECT_EQ(world().audio().getFloat("SE"), -0.125f);
   EXPECT_EQ(store().getFloat("bgm", 1), -33.3f);
   EXPECT_EQ(store().getFloat("se", 1), -0.125f);
+}
+
+// A stored volume outside the slider's range reaches neither the mixer nor the
+// slider; the stored value itself stays until the slider moves.
+TEST_F(ManagerTest, StoredVolumesAreClampedToTheSliderRange) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float stored, used;
+  } cases[] = {{40, 0}, {inf, 0}, {-1000, -80}, {-inf, -80}, {-23.5f, -23.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    load({{}, {{"bgm", c.stored}, {"se", c.stored}}});
+    EXPECT_EQ(world().audio().getFloat("BGM"), c.used);
+    EXPECT_EQ(world().audio().getFloat("SE"), c.used);
+    EXPECT_EQ(obj("Canvas/Setting/bgms").getComponent<eng::Slider>()->value, c.used);
+    EXPECT_EQ(obj("Canvas/Setting/ses").getComponent<eng::Slider>()->value, c.used);
+    EXPECT_EQ(store().getFloat("bgm", 1), c.stored);
+    EXPECT_EQ(store().getFloat("se", 1), c.stored);
+  }
+}
+
+// The mixer follows each step of a drag; the store is written once, at its end.
+TEST_F(ManagerTest, AVolumeDragReachesTheStoreWhenItEnds) {
+  const struct {
+    const char* slider;
+    const char* parameter;
+    const char* key;
+  } sliders[] = {{"Canvas/Setting/bgms", "BGM", "bgm"}, {"Canvas/Setting/ses", "SE", "se"}};
+  for (const auto& s : sliders) {
+    SCOPED_TRACE(s.key);
+    auto* slider = obj(s.slider).getComponent<eng::Slider>();
+    for (float v : {-10.0f, -20.5f}) {
+      slider->dragTo(v);
+      EXPECT_EQ(world().audio().getFloat(s.parameter), v);
+      EXPECT_EQ(store().getFloat(s.key, 1), 1) << "stored during the drag";
+    }
+    slider->release();
+    EXPECT_EQ(store().getFloat(s.key, 1), -20.5f);
+    EXPECT_EQ(world().audio().getFloat(s.parameter), -20.5f);
+  }
 }
 
 TEST_F(ManagerTest, LinkButtonsOpenTheirAddressesOnly) {

@@ -685,3 +685,146 @@ TEST(StoreSafety, ReadOnlyDataDirectoryKeepsTheFileAndTheGameGoesOn) {
     EXPECT_EQ(s.getInt("swim", 0), 0);
   }
 }
+
+namespace {
+
+// A game in this process on the data directory, driven by commands.
+struct Game {
+  explicit Game(const fs::path& dataDir) : session(options(dataDir)), driver(session, frontEnd) {}
+  static driver::Options options(const fs::path& dataDir) {
+    driver::Options o;
+    o.headless = true;
+    o.scene = officeScene();
+    o.dataDir = dataDir;
+    return o;
+  }
+  nlohmann::json run(const char* line) {
+    nlohmann::json r = driver.execute(line);
+    EXPECT_TRUE(r.value("ok", false)) << line << " -> " << r.dump();
+    return r;
+  }
+  std::string label(const char* path) {
+    return run(("label " + std::string(path)).c_str()).value("text", std::string("(none)"));
+  }
+
+  driver::Session session;
+  driver::HeadlessFrontEnd frontEnd;
+  driver::Driver driver;
+};
+
+// What the file holds under the progress keys, read by a connection of its own.
+std::string fileTotals(const fs::path& dir) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2((dir / "settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    for (const char* key : {"gold", "sinrai", "ninki", "swim", "bgm", "se"}) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr);
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out += std::string(out.empty() ? "" : " ") + key + "=" + (text ? text : "");
+      }
+      sqlite3_finalize(st);
+    }
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// Another program holding the file's write lock until it lets go.
+class WriteLock {
+ public:
+  explicit WriteLock(const fs::path& dir) {
+    EXPECT_EQ(sqlite3_open((dir / "settings.db").c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+  }
+  ~WriteLock() {
+    letGo(nullptr);
+    sqlite3_close(db_);
+  }
+  // Commits `sql` (none: nothing) and releases the lock.
+  void letGo(const char* sql) {
+    if (sqlite3_get_autocommit(db_)) return;
+    if (sql) {
+      EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    }
+    EXPECT_EQ(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+// Two games on one data directory: each title screen read the totals at its
+// start, yet a purchase or a video bonus in the one pays from, or adds to, the
+// totals as stored at that moment, so the days the other booked stay.
+TEST(StoreSafety, TwoGamesOnOneDirectoryKeepEachOthersBookings) {
+  TempDir dir("ob-two");
+  writeValues(dir.path(), rich());  // gold 5000, sinrai 4000, ninki 3000
+  Game a(dir.path()), b(dir.path());
+  auto day = [&](Game& g) {  // +37 sales, +12 trust, -21 popularity
+    for (const char* line : {"press playbt", "set taichi player PoiSei 37", "set taichi player PoiKib 62",
+                             "set taichi player PoiYum 71", "press Canvas/ExitBt", "press Canvas/Kekka", "step 2"})
+      g.run(line);
+  };
+
+  day(b);
+  EXPECT_EQ(fileTotals(dir.path()), "gold=5037 sinrai=4012 ninki=2979 bgm=-8.5");
+  // A still shows 5000 and buys the swimsuit (800, 600, 602) from it.
+  for (const char* line : {"press \"playerchange Down\"", "press \"playerchange Down\"", "press \"playerchange Down\"",
+                           "press playbt"})
+    a.run(line);
+  EXPECT_EQ(fileTotals(dir.path()), "gold=4237 sinrai=3412 ninki=2377 swim=1 bgm=-8.5");
+  EXPECT_EQ(a.label("Canvas/goldtext"), "総売上 4237");
+
+  day(b);
+  for (const char* line : {"ad loaded", "press watchads", "ad rewarded"}) a.run(line);
+  EXPECT_EQ(fileTotals(dir.path()), "gold=4344 sinrai=3494 ninki=2426 swim=1 bgm=-8.5");
+  EXPECT_EQ(a.label("Canvas/goldtext"), "総売上 4344");
+}
+
+// Another program holds the write lock past the timeout: the day waits in memory,
+// the game says so on screen, and the next save once the lock is free carries it
+// first, in the same commit, added onto what the other program stored meanwhile.
+// A change still waiting when the game closes goes in then.
+TEST(StoreSafety, ALockHeldPastTheTimeoutDelaysSavesAndLosesNone) {
+  TempDir dir("ob-lock");
+  writeValues(dir.path(), {{"gold", 100}, {"sinrai", 5}, {"ninki", 10}, {"RunCount", 0}});
+  ::testing::internal::CaptureStderr();
+  {
+    Game g(dir.path());
+    for (const char* line : {"press playbt", "set taichi player PoiSei 37", "set taichi player PoiKib 62",
+                             "set taichi player PoiYum 71", "step"})
+      g.run(line);
+    EXPECT_EQ(g.label("Canvas/hozon"), "");
+    {
+      WriteLock other(dir.path());
+      g.run("press Canvas/ExitBt");  // waits out the timeout
+      g.run("step");
+      EXPECT_EQ(g.label("Canvas/hozon"), "保存待ち（ほかのプログラムが使用中）");
+      EXPECT_EQ(fileTotals(dir.path()), "gold=100 sinrai=5 ninki=10");
+      // The next title shows the day all the same.
+      g.run("press Canvas/Kekka");
+      g.run("step 2");
+      EXPECT_EQ(g.label("Canvas/goldtext"), "総売上 137");
+      other.letGo("UPDATE settings SET value = 1000 WHERE key = 'gold'");
+    }
+    g.run("press SettingBt");
+    g.run("slide Canvas/Setting/bgms -12");
+    EXPECT_EQ(fileTotals(dir.path()), "gold=1037 sinrai=17 ninki=0 bgm=-12.0");
+    g.run("step");
+    EXPECT_EQ(g.label("Canvas/hozon"), "");
+
+    WriteLock again(dir.path());
+    g.run("slide Canvas/Setting/ses -3");
+    again.letGo(nullptr);
+  }  // the game closes
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fileTotals(dir.path()), "gold=1037 sinrai=17 ninki=0 bgm=-12.0 se=-3.0");
+  EXPECT_NE(err.find("another program holds its write lock"), std::string::npos) << err;
+  EXPECT_NE(err.find("are saved"), std::string::npos) << err;
+  EXPECT_EQ(err.find("lost"), std::string::npos) << err;
+}

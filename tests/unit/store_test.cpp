@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -13,6 +16,8 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -407,6 +412,108 @@ TEST(Store, UnusableDirectoryFallsBackToMemory) {
   s.setFloat("bgm", -20.0f);
   EXPECT_EQ(s.getFloat("bgm", 0), -20.0f);
   EXPECT_EQ(readFile(notADir), "occupied");
+}
+
+namespace {
+
+// A small tmpfs of its own on a fresh directory, unmounted at the end. Mounting
+// needs root (and a system that lets it mount).
+class Tmpfs {
+ public:
+  Tmpfs() {
+    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0)
+      error_ = std::strerror(errno);
+  }
+  ~Tmpfs() {
+    if (error_.empty()) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  Tmpfs(const Tmpfs&) = delete;
+  Tmpfs& operator=(const Tmpfs&) = delete;
+
+  const std::string& error() const { return error_; }
+  const fs::path& path() const { return dir_.path(); }
+  fs::path filler() const { return path() / "filler"; }
+
+  void remount(unsigned long flags) {
+    ASSERT_EQ(::mount(nullptr, path().c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | flags, nullptr), 0)
+        << std::strerror(errno);
+  }
+  // Writes a file until no byte more fits.
+  void fill() {
+    std::FILE* f = std::fopen(filler().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    }
+    while (std::fputc('x', f) != EOF) {
+    }
+    std::fclose(f);
+    struct statvfs v{};
+    ASSERT_EQ(::statvfs(path().c_str(), &v), 0);
+    ASSERT_EQ(v.f_bavail, 0u);
+  }
+
+ private:
+  testing_support::TempDir dir_{"ob-tmpfs"};
+  std::string error_;
+};
+
+}  // namespace
+
+// A file system that is full or read-only at start-up: the file is healthy, so it
+// stays where and as it is, its values are read and used, the run goes on in
+// memory after one line on stderr, and once the file system is back to normal the
+// next run finds everything.
+TEST(Store, AFullOrReadOnlyFileSystemKeepsTheFileAndItsValuesAreRead) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "not root: the full and read-only cases mount small tmpfs file systems, which needs root";
+  struct Case {
+    const char* name;
+    void (*cut)(Tmpfs&);
+    void (*mend)(Tmpfs&);
+  } cases[] = {
+      {"full", [](Tmpfs& t) { t.fill(); }, [](Tmpfs& t) { fs::remove(t.filler()); }},
+      {"read-only", [](Tmpfs& t) { t.remount(MS_RDONLY); }, [](Tmpfs& t) { t.remount(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tmpfs mount;
+    if (!mount.error().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.error();
+    const fs::path dir = mount.path() / "office-boss", db = dir / "settings.db";
+    {
+      Store s(dir);
+      s.setInt("gold", 1234);
+      s.setInt("swim", 1);
+      s.setFloat("bgm", -8.5f);
+    }
+    const std::string before = readFile(db);
+    c.cut(mount);
+
+    ::testing::internal::CaptureStderr();
+    {
+      Store s(dir);
+      EXPECT_EQ(s.getInt("gold", 0), 1234);
+      EXPECT_EQ(s.getInt("swim", 0), 1);
+      EXPECT_EQ(s.getFloat("bgm", 0), -8.5f);
+      EXPECT_EQ(s.saving(), Store::Saving::Unavailable);
+      s.setInt("gold", 99);  // the run goes on, in memory
+      EXPECT_EQ(s.getInt("gold", 0), 99);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(db.string()), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "said once: " << err;
+    EXPECT_TRUE(readFile(db) == before) << "the file was changed";
+    EXPECT_TRUE(brokenCopies(dir).empty());
+
+    c.mend(mount);
+    ::testing::internal::CaptureStderr();
+    Store again(dir);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(again.file(), db);
+    EXPECT_EQ(again.getInt("gold", 0), 1234);
+    EXPECT_EQ(again.saving(), Store::Saving::Durable);
+  }
 }
 
 TEST(Store, DefaultDirFollowsXdgDataHomeThenHome) {
