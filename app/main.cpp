@@ -1,4 +1,6 @@
-// office-boss: the window, or the headless driver reading commands.
+// office-boss: the one place that builds the program out of its parts. It reads
+// the options, picks the front end (the window, or the headless driver reading
+// commands) and the backends that go with it, and hands them down.
 #include <exception>
 #include <functional>
 #include <fstream>
@@ -8,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/window.h"
+#include "app/window_run.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/reply_output.h"
@@ -79,6 +81,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!options.headless) return desktop::runWindow(*session, options);
+  if (!options.headless) return app::runWindow(*session, options, options.script ? &scriptFile : nullptr);
   return runHeadless(*session, options.script ? static_cast<std::istream&>(scriptFile) : std::cin);
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "desktop/recorder.h"
-#include "driver/player_input.h"
+#include "platform/ui/player_input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
@@ -256,7 +256,7 @@ void InputMapper::feedTouches(eng::World& world) {
   pointers_.emit(touches_);
   for (const eng::Touch& t : touches_) {
     if (recorder_) recorder_->touch(t);
-    driver::feedTouch(world, t);
+    eng::feedTouch(world, t);
   }
 }
 
@@ -364,7 +364,7 @@ void InputMapper::releaseAll(eng::World& world) {
 }
 
 eng::Joystick* InputMapper::joystick(eng::World& world) {
-  eng::Joystick* stick = driver::playerJoystick(world, order_);
+  eng::Joystick* stick = eng::playerJoystick(world, order_);
   return stick && stick->isActiveAndEnabled() ? stick : nullptr;
 }
 

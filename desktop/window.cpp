@@ -3,10 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -23,10 +19,6 @@
 #include "desktop/recorder.h"
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
-#include "driver/driver.h"
-#include "driver/reply_output.h"
-#include "driver/front_end.h"
-#include "driver/session.h"
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
@@ -74,18 +66,20 @@ class LateLoops {
   std::vector<Loop> loops_;
 };
 
-class WindowFrontEnd final : public driver::FrontEnd {
+}  // namespace
+
+class Window::Impl {
  public:
-  WindowFrontEnd(eng::World& world, const driver::Options& options, ScriptRecorder* recorder)
-      : world_(world), recorder_(recorder), pauseOnBlur_(options.pauseOnBlur && !options.script) {
+  Impl(eng::World& world, const FontSource& fontSource, const WindowSettings& settings, ScriptRecorder* recorder)
+      : world_(world), recorder_(recorder), pauseOnBlur_(settings.pauseOnBlur && !settings.scripted) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // everything is drawn offscreen first
-    window_ = SDL_CreateWindow("Office Boss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.screenWidth,
-                               options.screenHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("Office Boss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                               settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
@@ -95,7 +89,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     // Adaptive vsync where the driver has it (a late frame tears rather than
     // waits a whole refresh), else plain vsync, else the loop paces itself.
     vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-    font_ = std::make_unique<Font>(FontconfigSource(":lang=ja"));
+    font_ = std::make_unique<Font>(fontSource);
     renderer_ = std::make_unique<Renderer>();
     painter_ = std::make_unique<UiPainter>(*font_);
     frame_ = std::make_unique<FrameTarget>();
@@ -106,7 +100,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     const bool software = rendererName.find("llvmpipe") != std::string::npos ||
                           rendererName.find("softpipe") != std::string::npos ||
                           rendererName.find("Software") != std::string::npos;
-    frame_->setSamples(software && !options.script ? 0 : 4);
+    frame_->setSamples(software && !settings.scripted ? 0 : 4);
     input_ = std::make_unique<InputMapper>();
     input_->setRecorder(recorder_);
     audio_ = std::make_shared<AudioDevice>(world.audio());
@@ -115,7 +109,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     updateSize();
   }
 
-  ~WindowFrontEnd() override {
+  ~Impl() {
     world_.audio().setOutput(nullptr);
     audio_.reset();
     input_.reset();
@@ -127,11 +121,11 @@ class WindowFrontEnd final : public driver::FrontEnd {
     SDL_Quit();
   }
 
-  WindowFrontEnd(const WindowFrontEnd&) = delete;
-  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   // A frame of the game: the player's input, the world's frame, the picture.
-  void runFrame(eng::World& world, float dt) override {
+  void runFrame(eng::World& world, float dt) {
     pumpEvents(world);
     if (!adPlaying(world) && userInput_) input_->beginFrame(world);
     world.frame(dt);
@@ -146,7 +140,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     draw(world);
   }
 
-  std::optional<std::string> screenshot(const std::string& file) override {
+  std::optional<std::string> screenshot(const std::string& file) {
     if (!drawn_) draw(world_);
     std::string pixels;
     int w = 0, h = 0;
@@ -289,16 +283,28 @@ class WindowFrontEnd final : public driver::FrontEnd {
   float adLength_ = 0;
 };
 
+Window::Window(eng::World& world, const FontSource& font, const WindowSettings& settings, ScriptRecorder* recorder)
+    : world_(world), impl_(std::make_unique<Impl>(world, font, settings, recorder)) {}
+Window::~Window() = default;
+void Window::runFrame(float dt) { impl_->runFrame(world_, dt); }
+void Window::idle() { impl_->idle(world_); }
+std::optional<std::string> Window::screenshot(const std::string& file) { return impl_->screenshot(file); }
+bool Window::closeRequested() const { return impl_->closeRequested(); }
+bool Window::paused() const { return impl_->paused(); }
+bool Window::vsync() const { return impl_->vsync(); }
+long Window::frames() const { return impl_->frames(); }
+void Window::setUserInput(bool on) { impl_->setUserInput(on); }
+
 // Real time: each frame takes as long as the last one did, within limits, in
 // whole microseconds (so that a recorded frame time replays as this very
 // float). Vsync paces the frames; where it is missing or the display does not
 // pace us (Xvfb), the loop sleeps to about 60 frames a second.
-int runRealTime(WindowFrontEnd& window, eng::World& world, ScriptRecorder* recorder) {
+int runRealTime(Window& window, ScriptRecorder* recorder) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
   while (!window.closeRequested()) {
     if (window.paused()) {
-      window.idle(world);
+      window.idle();
       SDL_Delay(50);
       last = SDL_GetPerformanceCounter();  // the pause is no frame's time
       continue;
@@ -313,120 +319,10 @@ int runRealTime(WindowFrontEnd& window, eng::World& world, ScriptRecorder* recor
     }
     last = now;
     const float frameTime = recordedFrameTime(std::clamp(dt, double{kMinFrameTime}, double{kMaxFrameTime}));
-    window.runFrame(world, frameTime);
+    window.runFrame(frameTime);
     if (recorder) recorder->frame(frameTime);
   }
   return 0;
-}
-
-// The script's first lines: how to replay it, and the state the live run
-// started from that a headless run would not have by itself.
-void writeHeader(ScriptRecorder& rec, driver::Session& session, const driver::Options& options) {
-  std::string args = "--seed " + std::to_string(*options.seed) + " --screen " + std::to_string(options.screenWidth) +
-                     "x" + std::to_string(options.screenHeight);
-  if (options.sceneGiven) args += " --scene " + scriptWord(options.scene.string());
-  rec.comment("A window session recorded by office-boss --record. Replay it headless on the store the");
-  rec.comment("live run started from (a fresh data directory for a fresh one):");
-  rec.comment("  office-boss --headless " + args + " --data-dir DIR --script THIS_FILE");
-  rec.comment("The header below gives the same options to tests/e2e/run.sh.");
-  rec.raw("#args: " + args);
-  // The live run keeps the reachability it started with, so that the replay can say it.
-  eng::System& system = session.system();
-  system.setReachability(system.reachability());
-  rec.net(eng::System::reachabilityName(system.reachability()));
-}
-
-
-// One command line per drawn picture; `step N` draws its N frames.
-int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in) {
-  window.setUserInput(false);
-  driver::Driver d(session, window);
-  driver::ReplyOutput out;
-  window.idle(session.world());  // the scene as loaded, before the first command
-  std::string line;
-  while (!window.closeRequested() && !d.quitRequested() && std::getline(in, line)) {
-    const long before = window.frames();
-    nlohmann::json reply = d.execute(line);
-    if (reply.is_null()) continue;
-    out.stream() << driver::formatReply(reply) << std::endl;  // a reader on a pipe sees each reply at once
-    if (window.frames() == before) window.idle(session.world());
-  }
-  return d.exitStatus();
-}
-
-}  // namespace
-
-// After the last frame of a window that closed: what the live run left behind,
-// as driver commands with the replies they gave, which a replay must match
-// (tests/e2e/run.sh checks the "#>" lines): the player's and the camera's
-// objects where they stand, the whole store, the frame count.
-void writeOutcome(ScriptRecorder& rec, driver::FrontEnd& frontEnd, driver::Session& session) {
-  driver::Driver d(session, frontEnd);
-  auto ask = [&](const std::string& command, const char* key) {
-    nlohmann::json reply = d.execute(command);
-    if (!reply.value("ok", false) || !reply.contains(key)) return;
-    rec.raw(command);
-    // A number is followed by the next key, so that 31 does not pass for 310.
-    rec.raw(std::string("#> \"") + key + "\":" + driver::formatReply(reply[key]) + (reply[key].is_number() ? "," : ""));
-  };
-  rec.comment("The live run ended here; a replay must leave the same behind.");
-  std::vector<std::string> names;
-  for (const auto& obj : session.world().objects()) {
-    if (obj->destroying() || !obj->shown() || (obj->tag != "Player" && obj->tag != "MainCamera")) continue;
-    if (std::find(names.begin(), names.end(), obj->name) != names.end()) continue;
-    names.push_back(obj->name);
-    ask("get " + scriptWord(obj->name), "position");
-  }
-  ask("prefs", "prefs");
-  ask("step 0", "frame");
-}
-
-int runWindow(driver::Session& session, const driver::Options& options) {
-  std::ifstream script;
-  if (options.script) {
-    script.open(*options.script);
-    if (!script) {
-      std::cerr << "office-boss: --script: cannot open " << options.script->string() << "\n";
-      return 2;
-    }
-  }
-  std::ofstream recordFile;
-  std::unique_ptr<ScriptRecorder> recorder;
-  std::unique_ptr<AdEventTap> adTap;
-  if (options.record) {
-    if (!options.seed) {
-      std::cerr << "office-boss: --record: the session has no known seed\n";
-      return 2;
-    }
-    recordFile.open(*options.record, std::ios::out | std::ios::trunc);
-    if (!recordFile) {
-      std::cerr << "office-boss: --record: cannot write " << options.record->string() << ": " << std::strerror(errno)
-                << "\n";
-      return 2;
-    }
-    recorder = std::make_unique<ScriptRecorder>(recordFile);
-    writeHeader(*recorder, session, options);
-    recordFile.flush();
-    adTap = std::make_unique<AdEventTap>(session.world(), *recorder);
-  }
-  std::unique_ptr<WindowFrontEnd> window;
-  try {
-    window = std::make_unique<WindowFrontEnd>(session.world(), options, recorder.get());
-  } catch (const std::exception& e) {
-    std::cerr << "office-boss: cannot open the window: " << e.what() << "\n";
-    return 2;
-  }
-  if (options.script) return runScript(*window, session, script);
-  const int status = runRealTime(*window, session.world(), recorder.get());
-  if (recorder) {
-    writeOutcome(*recorder, *window, session);
-    recordFile.flush();
-    if (!recordFile) {
-      std::cerr << "office-boss: --record: writing " << options.record->string() << " failed\n";
-      return 2;
-    }
-  }
-  return status;
 }
 
 }  // namespace desktop

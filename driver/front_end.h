@@ -1,5 +1,6 @@
 // What runs frames for the driver: the window draws and takes input around each
-// frame, the headless front end just runs it.
+// frame, the headless front end just runs it. The driver knows front ends only
+// through this interface.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,10 @@ class FrontEnd {
   virtual void runFrame(eng::World& world, float dt) = 0;
   // Saves the last frame as PNG: nullopt on success, else what went wrong.
   virtual std::optional<std::string> screenshot(const std::string& file) = 0;
+  // Whether a script goes on reading: false once the player has closed the window.
+  virtual bool open() const { return true; }
+  // After each command that got a reply (the window shows the world as it stands).
+  virtual void commandDone() {}
 };
 
 class HeadlessFrontEnd final : public FrontEnd {

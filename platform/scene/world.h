@@ -97,7 +97,7 @@ class World {
 
   // --- the frame ---
   void frame(float dt);
-  // Runs `start` of every shown component that has not started (the frame's step 2).
+  // Runs `start` of every shown component that has not started, as each frame does after the input.
   void runStarts();
 
   // --- delayed calls and routines ---
