@@ -107,8 +107,9 @@ cm "$(srcdir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THR
 s=$(srcdir sqlite3)
 mkdir -p "$s/build-wasm"
 (cd "$s/build-wasm" && CFLAGS="$flags -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0" \
-   BUILD_CC=gcc emconfigure ../configure --build="$(gcc -dumpmachine)" --host=wasm32-unknown-emscripten --disable-shared --enable-static --disable-tcl --disable-readline \
-     --disable-load-extension --disable-threadsafe --prefix="$prefix" >&2 &&
+   BUILD_CC=gcc emconfigure ../configure --build="$(gcc -dumpmachine)" --host=wasm32-unknown-emscripten \
+     --disable-shared --enable-static --disable-tcl --disable-readline --disable-load-extension \
+     --disable-threadsafe --prefix="$prefix" >&2 &&
    gcc -O2 -o lemon ../tool/lemon.c && cp ../tool/lempar.c . &&  # Debian's makefile builds it for the target
    emmake make -j "$jobs" sqlite3.c >&2 &&
    emcc $flags -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -c sqlite3.c -o sqlite3.o >&2 &&
