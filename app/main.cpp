@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "app/window_run.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
@@ -46,20 +47,21 @@ int runHeadless(driver::Session& session, std::istream& in) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  driver::Options options;
+  app::Options options;
   try {
-    options = driver::parseOptions(args, OB_ASSETS_DIR "/scenes/office.json");
-  } catch (const driver::OptionError& e) {
+    options = app::parseOptions(args, OB_ASSETS_DIR "/scenes/office.json");
+  } catch (const app::OptionError& e) {
     std::cerr << "office-boss: " << e.what() << " (see --help)\n";
     return 2;
   }
   if (options.help) {
-    std::cout << driver::usage();
+    std::cout << app::usage();
     return 0;
   }
   // The window plays a fresh game each time; a recording names its seed so that it replays.
-  if (!options.headless && !options.seed) options.seed = std::random_device{}();
-  if (!options.dataDir) options.dataDir = eng::Store::defaultDir();
+  driver::Options& sessionOptions = options.session;
+  if (!options.headless && !sessionOptions.seed) sessionOptions.seed = std::random_device{}();
+  if (!sessionOptions.dataDir) sessionOptions.dataDir = eng::Store::defaultDir();
 
   std::ifstream scriptFile;
   if (options.script) {
@@ -72,12 +74,12 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<driver::Session> session;
   try {
-    session = std::make_unique<driver::Session>(options, options.headless ? eng::Backends{} : windowBackends());
+    session = std::make_unique<driver::Session>(sessionOptions, options.headless ? eng::Backends{} : windowBackends());
   } catch (const eng::SceneLoadError& e) {
     std::cerr << "office-boss: " << e.what() << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "office-boss: cannot load scene " << options.scene.string() << ": " << e.what() << "\n";
+    std::cerr << "office-boss: cannot load scene " << sessionOptions.scene.string() << ": " << e.what() << "\n";
     return 2;
   }
 

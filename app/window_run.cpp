@@ -1,5 +1,7 @@
 #include "app/window_run.h"
 
+#include "app/options.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -44,10 +46,11 @@ class WindowFrontEnd final : public driver::FrontEnd {
 
 // The script's first lines: how to replay it, and the state the live run
 // started from that a headless run would not have by itself.
-void writeHeader(desktop::ScriptRecorder& rec, driver::Session& session, const driver::Options& options) {
-  std::string args = "--seed " + std::to_string(*options.seed) + " --screen " + std::to_string(options.screenWidth) +
-                     "x" + std::to_string(options.screenHeight);
-  if (options.sceneGiven) args += " --scene " + desktop::scriptWord(options.scene.string());
+void writeHeader(desktop::ScriptRecorder& rec, driver::Session& session, const Options& options) {
+  const driver::Options& s = options.session;
+  std::string args = "--seed " + std::to_string(*s.seed) + " --screen " + std::to_string(s.screenWidth) + "x" +
+                     std::to_string(s.screenHeight);
+  if (options.sceneGiven) args += " --scene " + desktop::scriptWord(s.scene.string());
   rec.comment("A window session recorded by office-boss --record. Replay it headless on the store the");
   rec.comment("live run started from (a fresh data directory for a fresh one):");
   rec.comment("  office-boss --headless " + args + " --data-dir DIR --script THIS_FILE");
@@ -86,7 +89,7 @@ void writeOutcome(desktop::ScriptRecorder& rec, driver::FrontEnd& frontEnd, driv
 
 }  // namespace
 
-int runWindow(driver::Session& session, const driver::Options& options, std::istream* script) {
+int runWindow(driver::Session& session, const Options& options, std::istream* script) {
   std::ofstream recordFile;
   std::unique_ptr<desktop::ScriptRecorder> recorder;
   std::unique_ptr<desktop::AdEventTap> adTap;
@@ -103,8 +106,8 @@ int runWindow(driver::Session& session, const driver::Options& options, std::ist
     adTap = std::make_unique<desktop::AdEventTap>(session.world(), *recorder);
   }
   desktop::WindowSettings settings;
-  settings.width = options.screenWidth;
-  settings.height = options.screenHeight;
+  settings.width = options.session.screenWidth;
+  settings.height = options.session.screenHeight;
   settings.scripted = script != nullptr;
   settings.pauseOnBlur = options.pauseOnBlur;
   std::unique_ptr<desktop::Window> window;

@@ -6,15 +6,16 @@
 
 namespace driver {
 class Session;
-struct Options;
-}  // namespace driver
+}
 
 namespace app {
+
+struct Options;
 
 // Runs until the window closes, Escape, or (with a script) `quit` or the end of
 // the script. Returns the exit status: 0, or with a script the driver's (1 when
 // any command failed); 2 when the window cannot be opened or the recording
 // cannot be written.
-int runWindow(driver::Session& session, const driver::Options& options, std::istream* script);
+int runWindow(driver::Session& session, const Options& options, std::istream* script);
 
 }  // namespace app

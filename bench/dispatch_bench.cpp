@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct Crowd {
       if (c->updates != times) return false;
     return true;
   }
-  eng::World world;
+  eng::EngineWorld world;
   std::vector<Counter*> all;
 };
 

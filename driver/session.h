@@ -1,16 +1,11 @@
-// The set-up of one run: command-line options, and over the backends the
-// program's composer picked, the world with the scene file loaded as scene 0
-// and started.
+// The set-up of one run: over the backends the program's composer picked, the
+// world with the scene file loaded as scene 0 and started.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <span>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 
 #include "game/scenario.h"
 
@@ -26,33 +21,16 @@ namespace driver {
 // The largest screen side we accept; beyond this a value is surely a typo.
 inline constexpr int kMaxScreenSide = 16384;
 
+// What a session is made of.
 struct Options {
-  bool headless = false;
-  std::optional<std::filesystem::path> script;   // commands; standard input when absent
+  std::filesystem::path scene;                   // scene 0
   std::optional<std::filesystem::path> dataDir;  // the settings store's directory; in memory when absent
   int screenWidth = 1280;
   int screenHeight = 720;
   // Absent: 1, so that scripts replay (the window's composer draws a fresh one).
   std::optional<std::uint32_t> seed;
   float frameTime = 1.0f / 60.0f;
-  std::filesystem::path scene;  // scene 0
-  bool sceneGiven = false;      // by --scene, rather than the default
-  // The window writes the live session as a driver script that replays it headless.
-  std::optional<std::filesystem::path> record;
-  // The window runs no frames and stays silent while it does not have the focus.
-  bool pauseOnBlur = false;
-  bool help = false;
 };
-
-// A bad option or value; the message names the option.
-struct OptionError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Parses the arguments after the program name; throws OptionError.
-Options parseOptions(std::span<const std::string_view> args, const std::filesystem::path& defaultScene);
-// The --help text.
-std::string usage();
 
 class Session {
  public:

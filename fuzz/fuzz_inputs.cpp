@@ -158,7 +158,6 @@ std::string driverInput(std::span<const std::uint8_t> bytes, const fs::path& sce
   emptyDir(dataDir);
   CaptureStderr quiet;
   driver::Options options;
-  options.headless = true;
   options.scene = scene;
   options.dataDir = dataDir;
   driver::Session session(options);

@@ -15,7 +15,7 @@ Scenario::Scenario(std::shared_ptr<const eng::SceneFile> scene, eng::WorldOption
   registerGameTypes();
   if (!backends.store) backends.store = std::make_shared<eng::Store>(eng::Store::inMemory());
   if (!backends.system) backends.system = std::make_shared<eng::RecordingSystem>();
-  world_ = std::make_unique<eng::World>(options, std::move(backends));
+  world_ = std::make_unique<eng::EngineWorld>(options, std::move(backends));
   eng::openScene(*world_, scene_);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scene/world.h"
+#include "platform/engine/engine_world.h"
 
 namespace eng {
 class SceneFile;

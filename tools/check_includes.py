@@ -4,9 +4,8 @@
 The layers, from the top: app -> {desktop, driver, web} -> game -> platform. A file
 includes headers of its own layer or of lower layers only; the three front ends
 do not include each other. Inside platform/, the modules (its folders) form no
-cycle, except through the edges listed in UNFINISHED below, which are printed on
-every run until they are gone. Prints each violation as FILE: includes HEADER
-(why) and exits with 1 when there is any.
+cycle. Prints each violation as FILE: includes HEADER (why), or the modules of a
+cycle with the includes that close it, and exits with 1 when there is any.
 """
 import os
 import re
@@ -15,11 +14,6 @@ import sys
 RANK = {"platform": 0, "game": 1, "desktop": 2, "driver": 2, "web": 2, "app": 3}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
-
-# The world still builds the subsystems and runs their steps by their own
-# classes, and each subsystem reaches the world: scene -> these modules closes
-# a cycle with every one of them. What is left to do, not what should stay.
-UNFINISHED = {("scene", m) for m in ("ads", "anim", "audio", "input", "nav", "physics", "system", "ui")}
 
 
 def layer_of(path):
@@ -95,26 +89,22 @@ def check(root):
             a, b = module_of(rel), module_of(inc)
             if a and b and a != b:
                 module_edges.setdefault((a, b), rel)
-    checked = {e for e in module_edges if e not in UNFINISHED}
-    for comp in cycles(checked):
+    for comp in cycles(set(module_edges)):
         members = set(comp)
-        through = sorted(f"{a} -> {b} ({module_edges[(a, b)]})" for a, b in checked if a in members and b in members)
+        through = sorted(f"{a} -> {b} ({f})" for (a, b), f in module_edges.items() if a in members and b in members)
         problems.append("platform modules in a cycle: " + ", ".join(comp) + "; edges: " + "; ".join(through))
-    left = sorted(e for e in UNFINISHED if e in module_edges)
-    return problems, [f"{a} -> {b} ({module_edges[(a, b)]})" for a, b in left]
+    return problems
 
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems, left = check(root)
+    problems = check(root)
     for p in problems:
         print(p)
-    if left:
-        print("unfinished: platform/scene still includes the subsystems that include it: " + "; ".join(left))
     if problems:
         print(f"{len(problems)} include(s) against the layer rule")
         return 1
-    print("include graph: the layer rule holds")
+    print("include graph: the layers hold and platform/ has no cycle")
     return 0
 
 

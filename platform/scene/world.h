@@ -1,4 +1,7 @@
-// The running scene: owns every object, runs the frame, and holds the engine's subsystems.
+// The running scene: owns every object and runs the frame. The engine's
+// subsystems are reached through it but built by the class that composes them
+// (eng::EngineWorld, platform/engine), which also runs their share of the frame
+// through the hooks below; so this module includes none of them.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ads/ad_network.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/prefab.h"
@@ -44,21 +46,9 @@ struct WorldOptions {
   std::uint32_t seed = 1;
 };
 
-// The services that differ between the window, headless runs and the browser,
-// picked by whoever composes the program. Without a store or a system,
-// World::store() and system() throw; without an ad network factory the network
-// is the scripted one. Sound output is attached by the front end that has a
-// device (Audio::setOutput); until then sounds are counted and dropped.
-struct Backends {
-  std::shared_ptr<Store> store;
-  std::shared_ptr<System> system;
-  AdNetworkFactory adNetwork;
-};
-
 class World {
  public:
-  explicit World(WorldOptions options = {}, Backends backends = {});
-  ~World();
+  virtual ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
@@ -127,6 +117,31 @@ class World {
   // re-parented or destroyed. The phases then check each component again.
   void hierarchyChanged() { ++hierarchyEpoch_; }
 
+ protected:
+  explicit World(WorldOptions options);
+
+  // The subsystems' share of the frame, in its order: before the starts (input,
+  // queued events), each fixed step, after the routines (navigation, animation),
+  // and after a scene is built.
+  virtual void beginFrame() = 0;
+  virtual void fixedStep(float dt) = 0;
+  virtual void stepSubsystems(float dt) = 0;
+  virtual void sceneBuilt() = 0;
+  // Drops every routine, call and object, telling each component first; the
+  // composer runs it before its subsystems go, so that components can leave them.
+  void teardown();
+
+  // Set by the composer; owned by it (the store and the system are shared).
+  Physics* physics_ = nullptr;
+  Navigation* nav_ = nullptr;
+  Animation* anim_ = nullptr;
+  Audio* audio_ = nullptr;
+  Ui* ui_ = nullptr;
+  Input* input_ = nullptr;
+  Ads* ads_ = nullptr;
+  std::shared_ptr<Store> store_;
+  std::shared_ptr<System> system_;
+
  private:
   struct PendingInvoke {
     Ref<Component> target;
@@ -192,16 +207,6 @@ class World {
   bool anyDestroyed_ = false;
   float fixedAccumulator_ = 0;
   std::function<void(World&)> sceneBuilder_;
-
-  std::unique_ptr<Physics> physics_;
-  std::unique_ptr<Navigation> nav_;
-  std::unique_ptr<Animation> anim_;
-  std::unique_ptr<Audio> audio_;
-  std::unique_ptr<Ui> ui_;
-  std::unique_ptr<Input> input_;
-  std::unique_ptr<Ads> ads_;
-  std::shared_ptr<Store> store_;
-  std::shared_ptr<System> system_;
 };
 
 }  // namespace eng

@@ -21,6 +21,7 @@
 #include "desktop/text_layout.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -168,7 +169,7 @@ TEST(DesktopSceneView, GathersShownShapesWithWorldPoseAndScale) {
     {"name": "ceiling", "position": [0, 50, 0], "components": [{"type": "Shape", "size": [40, 0.2, 40], "castShadows": false}]}
   ]})",
                                      "view.json");
-  eng::World world;
+  eng::EngineWorld world;
   scene->build(world);
   desktop::SceneView view;
   desktop::gatherScene(world, view);
@@ -216,7 +217,7 @@ TEST(DesktopSceneView, GathersShownShapesWithWorldPoseAndScale) {
 }
 
 TEST(DesktopSceneView, WithoutCameraOrLightFallsBack) {
-  eng::World world;
+  eng::EngineWorld world;
   desktop::SceneView view;
   desktop::gatherScene(world, view);
   EXPECT_TRUE(view.empty);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "app/options.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/session.h"
@@ -86,8 +87,8 @@ void registerProbe() {
 
 fs::path fixture(const char* name) { return fs::path(OB_FIXTURES_DIR) / "driver" / name; }
 
-driver::Options parse(std::vector<std::string_view> args) {
-  return driver::parseOptions(args, "default-scene.json");
+app::Options parse(std::vector<std::string_view> args) {
+  return app::parseOptions(args, "default-scene.json");
 }
 
 // ---------------------------------------------------------------- tokenizer
@@ -125,28 +126,28 @@ TEST(DriverTokenize, CommandLines) {
 // ---------------------------------------------------------------- options
 
 TEST(DriverOptions, Defaults) {
-  driver::Options o = parse({});
+  app::Options o = parse({});
   EXPECT_FALSE(o.headless);
   EXPECT_FALSE(o.script);
-  EXPECT_FALSE(o.dataDir);
-  EXPECT_EQ(o.screenWidth, 1280);
-  EXPECT_EQ(o.screenHeight, 720);
-  EXPECT_FALSE(o.seed);
-  EXPECT_FLOAT_EQ(o.frameTime, 1.0f / 60.0f);
-  EXPECT_EQ(o.scene, "default-scene.json");
+  EXPECT_FALSE(o.session.dataDir);
+  EXPECT_EQ(o.session.screenWidth, 1280);
+  EXPECT_EQ(o.session.screenHeight, 720);
+  EXPECT_FALSE(o.session.seed);
+  EXPECT_FLOAT_EQ(o.session.frameTime, 1.0f / 60.0f);
+  EXPECT_EQ(o.session.scene, "default-scene.json");
 }
 
 TEST(DriverOptions, EveryOption) {
-  driver::Options o = parse({"--headless", "--script", "s.txt", "--data-dir", "/tmp/d", "--screen", "800x600", "--seed",
+  app::Options o = parse({"--headless", "--script", "s.txt", "--data-dir", "/tmp/d", "--screen", "800x600", "--seed",
                              "42", "--frame-time", "0.05", "--scene", "x.json", "--help"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.script, fs::path("s.txt"));
-  EXPECT_EQ(o.dataDir, fs::path("/tmp/d"));
-  EXPECT_EQ(o.screenWidth, 800);
-  EXPECT_EQ(o.screenHeight, 600);
-  EXPECT_EQ(o.seed, 42u);
-  EXPECT_FLOAT_EQ(o.frameTime, 0.05f);
-  EXPECT_EQ(o.scene, "x.json");
+  EXPECT_EQ(o.session.dataDir, fs::path("/tmp/d"));
+  EXPECT_EQ(o.session.screenWidth, 800);
+  EXPECT_EQ(o.session.screenHeight, 600);
+  EXPECT_EQ(o.session.seed, 42u);
+  EXPECT_FLOAT_EQ(o.session.frameTime, 0.05f);
+  EXPECT_EQ(o.session.scene, "x.json");
   EXPECT_TRUE(o.sceneGiven);
   EXPECT_TRUE(o.help);
   EXPECT_FALSE(o.record);
@@ -188,7 +189,7 @@ TEST(DriverOptions, ErrorsNameTheOption) {
     try {
       parse(c.args);
       ADD_FAILURE() << "accepted: " << c.mentions;
-    } catch (const driver::OptionError& e) {
+    } catch (const app::OptionError& e) {
       EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
     }
   }
@@ -198,7 +199,6 @@ TEST(DriverOptions, ErrorsNameTheOption) {
 
 driver::Options sessionOptions(const char* scene, const TempDir& data) {
   driver::Options o;
-  o.headless = true;
   o.scene = fixture(scene);
   o.dataDir = data.path();
   return o;

@@ -23,6 +23,7 @@
 #include "platform/physics/components.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -669,7 +670,7 @@ TEST(BuutonTransformTest, PlacesAndScalesOnceAtStart) {
     eng::WorldOptions options;
     options.screenWidth = c.width;
     options.screenHeight = c.height;
-    eng::World world(options);
+    eng::EngineWorld world(options);
     eng::SceneFile::parse(scene, "grid.json")->build(world);
     world.runStarts();
     const std::string at = std::to_string(c.width) + "x" + std::to_string(c.height);

@@ -21,6 +21,7 @@
 #include "platform/physics/components.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -141,7 +142,7 @@ TEST(SeatRotation, ChairZeroTurnsTheHeadingBackNinetyExceptAtZero) {
     float expected;
   };
   const Case cases[] = {{180, 0, 90}, {0, 0, 0}, {45, 0, 315}, {180, 1, 180}, {270, 2, 270}};
-  eng::World world;
+  eng::EngineWorld world;
   eng::GameObject& seat = world.createObject("seat");
   for (const Case& c : cases) {
     seat.transform().setEulerAngles({0, c.yaw, 0});

@@ -11,6 +11,7 @@
 #include "platform/nav/nav.h"
 #include "platform/physics/components.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::string fixture(const std::string& name) {
 
 // A small world built from scene text the way the game builds its scene.
 struct NavWorld {
-  eng::World world;
+  eng::EngineWorld world;
   std::shared_ptr<const eng::SceneFile> file;
 
   explicit NavWorld(const std::string& text) : file(eng::SceneFile::parse(text, "nav fixture")) {

@@ -6,6 +6,7 @@
 
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -98,7 +99,7 @@ class WorldTest : public ::testing::Test {
 
   std::vector<std::string> log;
   std::shared_ptr<const eng::SceneFile> file;
-  eng::World world;
+  eng::EngineWorld world;
 };
 
 const char* kTwo = R"({"objects": [
@@ -368,7 +369,7 @@ TEST_F(WorldTest, LoaderErrorsNameTheObjectAndField) {
   for (const LoadErrorCase& c : cases) {
     SCOPED_TRACE(c.json);
     try {
-      eng::World w;
+      eng::EngineWorld w;
       eng::SceneFile::parse(c.json, "test.json")->build(w);
       ADD_FAILURE() << "loaded without error";
     } catch (const eng::SceneLoadError& e) {
