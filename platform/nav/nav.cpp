@@ -75,6 +75,7 @@ struct NavAgentSlot {
   Vector3 at, from, goal, want;
   float speedNow = 0;
   Vector3 vel;  // moved at the step before
+  float flatSpeed = 0;  // of want, 0 when standing
   struct Near {
     int slot;      // index among the slots, or -1 - index among the obstacles
     float d2;      // horizontal distance squared
@@ -103,6 +104,7 @@ struct Navigation::Impl {
   std::unique_ptr<dtObstacleAvoidanceQuery, AvoidanceDeleter> avoidance;
   dtObstacleAvoidanceParams avoidanceParams{};
   std::vector<Vector3> push;  // the separation's moves, one per slot
+  std::vector<int> byX;       // the present slots by their x, for the avoidance
 
   std::array<dtPolyRef, kMaxPath> path{};
   std::vector<dtPolyRef> reachable;  // sized to the mesh
@@ -440,28 +442,46 @@ struct Navigation::Impl {
   // what still overlaps is pushed apart. An agent with no one in its way walks its path
   // exactly as alone. Standing agents and obstacles are not pushed: game code may pose
   // a standing agent, and obstacles move themselves.
+  static float flatLength(Vector3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
   void avoid(float dt) {
     const int count = static_cast<int>(slots.size());
+    // The present agents by x (then by order), so each looks only at those within its reach.
+    int present = 0;
+    float widest = 0, fastest = 0;
+    for (int j = 0; j < count; ++j) {
+      NavAgentSlot& o = *slots[static_cast<std::size_t>(j)];
+      if (!o.present) continue;
+      o.flatSpeed = o.moving ? flatLength(o.want) : 0;
+      widest = std::max(widest, radiusOf(o));
+      fastest = std::max(fastest, o.flatSpeed);
+      byX[static_cast<std::size_t>(present++)] = j;
+    }
+    auto xOf = [&](int j) { return slots[static_cast<std::size_t>(j)]->at.x; };
+    std::sort(byX.begin(), byX.begin() + present, [&](int a, int b) { return xOf(a) < xOf(b) || (xOf(a) == xOf(b) && a < b); });
     bool any = false;
     for (int i = 0; i < count; ++i) {
       NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
       if (!s.moving) continue;
       const float r = radiusOf(s), height = std::max(s.agent->height, 1.0f);
-      const float speed = std::hypot(s.want.x, s.want.z);
-      auto consider = [&](int who, Vector3 at, Vector3 vel, float radius) {
+      const float speed = s.flatSpeed;
+      auto consider = [&](int who, Vector3 at, float otherSpeed, float radius) {
         Vector3 d = at - s.from;
         if (std::fabs(d.y) >= height) return;
-        float reach = r + radius + (speed + std::hypot(vel.x, vel.z)) * kHorizon;
+        float reach = r + radius + (speed + otherSpeed) * kHorizon;
         float d2 = d.x * d.x + d.z * d.z;
         if (d2 < reach * reach) keepNear(s, who, d2);
       };
-      for (int j = 0; j < count; ++j) {
-        const NavAgentSlot& o = *slots[static_cast<std::size_t>(j)];
-        if (j != i && o.present) consider(j, o.at, o.moving ? o.want : Vector3{}, radiusOf(o));
+      const float bound = r + widest + (speed + fastest) * kHorizon;
+      auto first = std::lower_bound(byX.begin(), byX.begin() + present, s.from.x - bound,
+                                    [&](int j, float x) { return xOf(j) < x; });
+      for (auto it = first; it != byX.begin() + present && xOf(*it) <= s.from.x + bound; ++it) {
+        const NavAgentSlot& o = *slots[static_cast<std::size_t>(*it)];
+        if (*it != i) consider(*it, o.at, o.flatSpeed, radiusOf(o));
       }
       for (int j = 0; j < static_cast<int>(obstacles.size()); ++j) {
         const NavObstacle& o = *obstacles[static_cast<std::size_t>(j)];
-        if (o.known_) consider(-1 - j, o.last_, o.velocity_, std::max(o.radius, 0.0f));
+        if (o.known_) consider(-1 - j, o.last_, flatLength(o.velocity_), std::max(o.radius, 0.0f));
       }
       bool blocked = false;
       for (int k = 0; k < s.nearCount && !blocked; ++k) {
@@ -514,7 +534,7 @@ struct Navigation::Impl {
           const NavAgentSlot::Near& n = s.near[static_cast<std::size_t>(k)];
           Other o = other(n);
           float dx = s.goal.x - o.goal.x, dz = s.goal.z - o.goal.z;
-          float dist = std::hypot(dx, dz), overlap = r + o.radius - dist;
+          float dist = std::sqrt(dx * dx + dz * dz), overlap = r + o.radius - dist;
           if (overlap <= 0) continue;
           if (dist < 1e-4f) {
             // Exactly on top of each other: apart sideways to the walk, the earlier agent to its left.
@@ -673,6 +693,7 @@ void Navigation::add(NavAgent& agent) {
   agent.slot_ = slot.get();
   impl_->slots.push_back(std::move(slot));
   impl_->push.resize(impl_->slots.size());
+  impl_->byX.resize(impl_->slots.size());
 }
 
 void Navigation::remove(NavAgent& agent) {
