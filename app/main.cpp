@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "build_settings.h"
 #include "desktop/wav_capture.h"
 #include "desktop/window.h"
+#include "driver/assets_dir.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/reply_output.h"
@@ -30,9 +32,10 @@ int runHeadless(driver::Session& session, std::istream& in) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  const driver::AssetsSearch assets = driver::findAssets(argv[0]);
   driver::Options options;
   try {
-    options = driver::parseOptions(args, OB_ASSETS_DIR "/scenes/office.json");
+    options = driver::parseOptions(args, assets.officeScene());
   } catch (const driver::OptionError& e) {
     std::cerr << "office-boss: " << e.what() << " (see --help)\n";
     return 2;
@@ -41,7 +44,15 @@ int main(int argc, char** argv) {
     std::cout << driver::usage();
     return 0;
   }
-  options.score = OB_ASSETS_DIR "/music/score.json";
+  if (options.version) {
+    std::cout << settings::kGameName << " " << settings::kVersion << "\n";
+    return 0;
+  }
+  if (!options.sceneGiven && !assets.dir) {
+    std::cerr << "office-boss: " << assets.missing() << "\n";
+    return 2;
+  }
+  if (assets.dir) options.score = *assets.dir / "music" / "score.json";
   // A recording replays only on the seed it was made with: draw it here, where the script can name it.
   if (options.record && !options.seed) options.seed = std::random_device{}();
 

@@ -24,6 +24,7 @@
 #include "desktop/recorder.h"
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
+#include "desktop/window_identity.h"
 #include "driver/driver.h"
 #include "driver/reply_output.h"
 #include "driver/front_end.h"
@@ -79,6 +80,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
  public:
   WindowFrontEnd(eng::World& world, const driver::Options& options, ScriptRecorder* recorder)
       : world_(world), recorder_(recorder), pauseOnBlur_(options.pauseOnBlur && !options.script) {
+    nameWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -88,6 +90,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     window_ = SDL_CreateWindow("Office Boss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.screenWidth,
                                options.screenHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+    setWindowIcon(window_);
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     if (epoxy_gl_version() < 33) throw std::runtime_error("OpenGL 3.3 is needed, the driver offers " +

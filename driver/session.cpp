@@ -52,6 +52,8 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       o.headless = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--script") {
       std::string_view v = value();
       if (v.empty()) throw OptionError("--script: empty file name");
@@ -113,6 +115,7 @@ std::string usage() {
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
          "  --audio-out FILE  with --headless, write the sound the run played to FILE (WAV) at its end\n"
+         "  --version         print the game's name and version\n"
          "  --help            show this text\n";
 }
 

@@ -43,6 +43,7 @@ struct Options {
   // Headless: what the run would have played is written to this WAV file at its end.
   std::optional<std::filesystem::path> audioOut;
   bool help = false;
+  bool version = false;
 };
 
 // A bad option or value; the message names the option.

@@ -7,6 +7,7 @@ layout: python3 tools/make_office.py
 """
 import json
 import os
+import re
 
 FLOOR = -4.3  # top of the office floor
 
@@ -25,6 +26,18 @@ IGNORE = [
      ["staffvolume", "staff"], ["staffvolume", "field"], ["staffvolume", "decor"], ["staff", "staff"],
      ["staffvolume", "floor"], ["proximity", "staff"], ["strike", "staff"], ["callover", "staff"]] + [
      ["door", n] for n in ("proximity", "strike", "callover", "staffvolume", "floor", "field", "decor", "door")]
+
+
+def game_name_and_version():
+    """The label's text, from the top CMakeLists.txt: the game's name and version are kept there alone."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "CMakeLists.txt"), encoding="utf-8") as f:
+        text = f.read()
+    version = re.search(r"^project\(office_boss VERSION ([0-9.]+)", text, re.M)
+    name = re.search(r'^set\(OB_GAME_NAME "([^"]+)"\)', text, re.M)
+    if not version or not name:
+        raise SystemExit("make_office.py: CMakeLists.txt gives no project VERSION or OB_GAME_NAME")
+    return name.group(1) + " " + version.group(1)
 
 
 # ---------------------------------------------------------------- building blocks
@@ -563,7 +576,7 @@ def canvas():
         slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT),
         slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT),
         # The version in the lower-left corner: no grid point either, and none needed.
-        label("version", "Office Boss 1.0", (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
+        label("version", game_name_and_version(), (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
         # Beside the version: says when saves wait for another program or are off for the run; empty otherwise.
         save_notice(),

@@ -152,10 +152,13 @@ TEST(DriverOptions, EveryOption) {
   EXPECT_FALSE(o.record);
   EXPECT_FALSE(o.pauseOnBlur);
 
-  o = parse({"--record", "day.txt", "--pause-on-blur"});
+  EXPECT_FALSE(o.version);
+
+  o = parse({"--record", "day.txt", "--pause-on-blur", "--version"});
   EXPECT_EQ(o.record, fs::path("day.txt"));
   EXPECT_TRUE(o.pauseOnBlur);
   EXPECT_FALSE(o.sceneGiven);
+  EXPECT_TRUE(o.version);
 }
 
 TEST(DriverOptions, ErrorsNameTheOption) {
