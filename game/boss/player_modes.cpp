@@ -4,6 +4,7 @@
 
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
+#include "game/feel/cues.h"
 #include "game/staff/joy.h"
 #include "platform/anim/anim.h"
 #include "platform/physics/components.h"
@@ -124,6 +125,7 @@ void player::nageru() {
         eng::Quaternion::euler(kThrowPitch, 0, 0) * (transform().rotation() * eng::Vector3::forward());
     body->addImpulse(d * kThrowImpulse);
   }
+  feel::cue(world(), "throw", transform().position());
   actionLabel();
   setLabel(ItemBt, "拾う");
   show(ItemBt, false);
@@ -143,6 +145,7 @@ void player::LayUp() {
     eng::GameObject& item = *GetItem;
     attach(item, Hand.get());
     ItemGet = true;
+    feel::cue(world(), "pickup", transform().position());
     if (HakMode) setLabel(AtBt, "投げる");
     setLabel(ItemBt, "置く");
     wepo = 1;
@@ -162,6 +165,7 @@ void player::LayUp() {
   if (wepo < 1) return;
   if (GetItem) detach(*GetItem);
   ItemGet = false;
+  feel::cue(world(), "putdown", transform().position());
   actionLabel();
   setLabel(ItemBt, "拾う");
   releaseItem();
@@ -184,6 +188,7 @@ void player::onCollisionEnter(const eng::Collision& c) {
     }
     transform().setPosition(other.transform().position());
     transform().setRotation(other.transform().rotation());
+    feel::cue(world(), "chair.sit", other.transform().position());
     const joy* seat = other.getComponent<joy>();
     // A seat without a joy keeps its heading.
     const eng::Quaternion seated = joy::seatRotation(other.transform(), seat ? seat->chair : 1);

@@ -79,6 +79,29 @@ void Audio::setOutput(std::shared_ptr<AudioOutput> output) {
   }
 }
 
+SoundSpec Audio::placed(SoundSpec sound, Vector3 at) const {
+  const Vector3 d = at - listener_;
+  const float distance = d.length();
+  if (distance > kNearDistance) sound.volume *= kNearDistance / distance;
+  if (distance > 1e-3f) sound.pan = std::clamp(dot(d * (1 / distance), listenerRight_), -1.0f, 1.0f) * kMaxPan;
+  return sound;
+}
+
+bool Audio::playCue(std::string_view cue, SoundSpec sound, std::string_view group, std::optional<Vector3> at, double now,
+                    float minInterval) {
+  auto last = cueTimes_.find(cue);
+  if (last != cueTimes_.end() && now - last->second < minInterval) return false;
+  if (last == cueTimes_.end()) last = cueTimes_.emplace(std::string(cue), now).first;
+  last->second = now;
+  auto count = cues_.find(cue);
+  if (count == cues_.end()) count = cues_.emplace(std::string(cue), 0).first;
+  ++count->second;
+  if (at) sound = placed(sound, *at);
+  const std::uint64_t voice = nextVoice_++;
+  if (output_) output_->start(voice, sound, group, false);
+  return true;
+}
+
 bool Audio::playMusic(std::string_view theme) {
   if (theme == music_) return true;
   if (!theme.empty() && !(score_ && score_->find(theme))) return false;

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/math/math.h"
 #include "platform/scene/component.h"
 
 namespace eng {
@@ -88,6 +90,23 @@ class Audio {
   // The theme playing; empty when none.
   const std::string& music() const { return music_; }
 
+  // --- cues: named one-shot sounds the game plays for what happens ---
+  // The ears: sounds placed in the office are attenuated by their distance from
+  // `position` and panned along `right` (a unit vector).
+  void setListener(Vector3 position, Vector3 right) { listener_ = position, listenerRight_ = right; }
+  // Plays `sound` on `group` under the name `cue`, counted by name. Placed `at` a
+  // point, it is quieter beyond kNearDistance and panned left or right of the
+  // listener. A cue that played less than `minInterval` seconds before `now`
+  // (game time) does not play again and is not counted: false.
+  bool playCue(std::string_view cue, SoundSpec sound, std::string_view group, std::optional<Vector3> at, double now,
+               float minInterval = 0);
+  // Plays of each cue since the world began.
+  const std::map<std::string, int, std::less<>>& cuePlays() const { return cues_; }
+  // What placement does to a sound at `at`: its volume and pan.
+  static constexpr float kNearDistance = 4;  // metres at full volume
+  static constexpr float kMaxPan = 0.8f;     // never wholly in one ear
+  SoundSpec placed(SoundSpec sound, Vector3 at) const;
+
   // --- output ---
   // Null (the headless default) drops sounds; plays are counted all the same.
   // A new output takes up the music where the world is.
@@ -106,6 +125,10 @@ class Audio {
   std::vector<MixerParameter> params_;
   std::shared_ptr<AudioOutput> output_;
   std::vector<std::string> muted_;
+  Vector3 listener_;
+  Vector3 listenerRight_{1, 0, 0};
+  std::map<std::string, int, std::less<>> cues_;
+  std::map<std::string, double, std::less<>> cueTimes_;
   std::shared_ptr<const Score> score_;
   std::string music_;
   std::uint64_t musicVoice_ = 0;

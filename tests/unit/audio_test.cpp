@@ -172,6 +172,47 @@ TEST_F(AudioTest, MusicPlaysOneThemeAndAMutedGroupKeepsItsParameter) {
   EXPECT_EQ(audio().music(), "");
 }
 
+TEST_F(AudioTest, CuesAreCountedByNamePlacedFromTheListenerAndHeldToTheirInterval) {
+  out->starts.clear();
+  // The listener at the origin facing +Z: its right is +X.
+  audio().setListener({0, 0, 0}, {1, 0, 0});
+  SoundSpec thud;
+  thud.volume = 0.8f;
+  struct Case {
+    Vector3 at;
+    float volume, pan;
+  };
+  const Case cases[] = {
+      {{0, 0, 2}, 0.8f, 0},                          // ahead, near: full volume, centred
+      {{8, 0, 0}, 0.4f, Audio::kMaxPan},            // right, twice the near distance: half volume
+      {{-3, 0, 0}, 0.8f, -Audio::kMaxPan},          // left, near
+      {{-4, 0, 4}, 0.8f * 4 / std::sqrt(32.0f), -Audio::kMaxPan * std::sqrt(0.5f)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(audio().playCue("thud", thud, "SE", c.at, 0));
+    const SoundSpec& played = out->starts.back().sound;
+    EXPECT_NEAR(played.volume, c.volume, 1e-5f) << c.at.x << "," << c.at.z;
+    EXPECT_NEAR(played.pan, c.pan, 1e-5f) << c.at.x << "," << c.at.z;
+    EXPECT_EQ(out->starts.back().group, "SE");
+    EXPECT_FALSE(out->starts.back().loop);
+  }
+  // Unplaced (a purchase): as described.
+  EXPECT_TRUE(audio().playCue("ding", thud, "SE", std::nullopt, 0));
+  EXPECT_EQ(out->starts.back().sound.volume, 0.8f);
+  EXPECT_EQ(out->starts.back().sound.pan, 0.0f);
+
+  // Within its interval a cue neither plays nor counts; another cue is not held back.
+  EXPECT_TRUE(audio().playCue("impact", thud, "SE", std::nullopt, 1.0, 0.08f));
+  EXPECT_FALSE(audio().playCue("impact", thud, "SE", std::nullopt, 1.05, 0.08f));
+  EXPECT_TRUE(audio().playCue("ding", thud, "SE", std::nullopt, 1.05, 0.08f));
+  EXPECT_TRUE(audio().playCue("impact", thud, "SE", std::nullopt, 1.09, 0.08f));
+  const std::map<std::string, int, std::less<>> expected = {{"ding", 2}, {"impact", 2}, {"thud", 4}};
+  EXPECT_EQ(audio().cuePlays(), expected);
+  EXPECT_EQ(out->starts.size(), 8u);
+  // Cues are not sources' plays.
+  EXPECT_EQ(audio().totalPlays(), 0);
+}
+
 TEST(Score, ThemesLastTheirBarsAndLoopSeamlessly) {
   const Score score = tinyScore();
   ASSERT_EQ(score.themes.size(), 2u);
