@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "bench/nav_mesh.h"
 #include "bench/office.h"
@@ -37,6 +38,25 @@ void BM_OfficeSceneLoad(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(objects);
 }
 BENCHMARK(BM_OfficeSceneLoad)->Unit(benchmark::kMillisecond);
+
+// A scene as deep as objects may nest (256 levels) and a prefab as deep, with names of
+// `range(0)` bytes: reading, checking and building it grows with the file, not with the
+// square of its depth (object paths are put together only for messages, and the prefab
+// is checked without copies of its subtrees).
+void BM_NestedSceneLoad(benchmark::State& state) {
+  const std::string name(static_cast<std::size_t>(state.range(0)), 'n');
+  std::string nested;
+  for (std::size_t i = 0; i < eng::kMaxObjectDepth; ++i) nested += R"({"name": ")" + name + R"(", "children": [)";
+  for (std::size_t i = 0; i < eng::kMaxObjectDepth; ++i) nested += "]}";
+  const std::string text = R"({"objects": [)" + nested + R"(], "prefabs": [)" + nested + "]}";
+  for (auto _ : state) {
+    eng::World world;
+    eng::SceneFile::parse(text, "nested.json")->build(world);
+  }
+  state.SetComplexityN(static_cast<benchmark::IterationCount>(text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_NestedSceneLoad)->RangeMultiplier(4)->Range(16, 4096)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // The navigation mesh of the office, rebuilt from its static colliders.
 void BM_OfficeNavBuild(benchmark::State& state) {

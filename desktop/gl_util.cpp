@@ -71,36 +71,50 @@ void FrameTarget::begin(int width, int height) {
     release();
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples_ = std::min(wantedSamples_, static_cast<int>(maxSamples));
-    glGenFramebuffers(1, &msFbo_);
-    glGenRenderbuffers(1, &msColor_);
-    glGenRenderbuffers(1, &msDepth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, msColor_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, msDepth_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-      throw std::runtime_error("the multisampled frame buffer is incomplete");
-
-    // Without samples the drawing buffer is plain already: it is shown and read as it is.
-    if (samples_ > 0) {
-      glGenFramebuffers(1, &resolveFbo_);
-      glGenRenderbuffers(1, &resolveColor_);
-      glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-      glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
-      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        throw std::runtime_error("the resolve frame buffer is incomplete");
+    // A large frame may be more than the driver can hold with every sample (a software
+    // rasteriser caps each buffer's bytes): fewer samples, down to none, before giving up.
+    for (int samples = std::min(wantedSamples_, static_cast<int>(maxSamples));; samples /= 2) {
+      if (allocate(width, height, samples)) break;
+      release();
+      if (samples == 0)
+        throw std::runtime_error("the driver has no frame buffer of " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " pixels");
     }
     width_ = width;
     height_ = height;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
   glViewport(0, 0, width_, height_);
+}
+
+bool FrameTarget::allocate(int width, int height, int samples) {
+  samples_ = samples;
+  glGenFramebuffers(1, &msFbo_);
+  glGenRenderbuffers(1, &msColor_);
+  glGenRenderbuffers(1, &msDepth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, msColor_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, msDepth_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+  // Without samples the drawing buffer is plain already: it is shown and read as it is.
+  if (complete && samples_ > 0) {
+    glGenFramebuffers(1, &resolveFbo_);
+    glGenRenderbuffers(1, &resolveColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  // A storage the driver could not give leaves an error behind (out of memory, too large).
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return complete;
 }
 
 void FrameTarget::present(GLuint windowFramebuffer) {

@@ -23,7 +23,9 @@ class FrameTarget {
   // Samples per pixel, at most 4 and as many as the driver offers; 0 draws without
   // multisampling. Takes effect at the next begin().
   void setSamples(int samples);
-  // (Re)creates the buffers when the size changes, then binds the drawing buffer.
+  // (Re)creates the buffers when the size changes (with fewer samples when the driver
+  // cannot hold the asked ones), then binds the drawing buffer. Throws std::runtime_error
+  // when the driver has no buffer of that size even without multisampling.
   void begin(int width, int height);
   // Resolves the samples (if any) and copies the frame into the window's framebuffer.
   void present(GLuint windowFramebuffer = 0);
@@ -35,6 +37,8 @@ class FrameTarget {
 
  private:
   void release();
+  // Makes the buffers with that many samples; false when the driver cannot complete them.
+  bool allocate(int width, int height, int samples);
   GLuint shownFbo() const { return resolveFbo_ ? resolveFbo_ : msFbo_; }
   int width_ = 0, height_ = 0, samples_ = 0, wantedSamples_ = 4;
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;

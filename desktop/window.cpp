@@ -117,6 +117,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     world.audio().setOutput(audio_);
     lateLoops_.start(world, *audio_);
     updateSize();
+    frame_->begin(width_, height_);  // a size the driver cannot draw at all is refused here, before any frame
   }
 
   ~WindowFrontEnd() override {
@@ -250,7 +251,15 @@ class WindowFrontEnd final : public driver::FrontEnd {
   }
 
   void draw(eng::World& world) {
-    frame_->begin(width_, height_);
+    try {
+      frame_->begin(width_, height_);
+    } catch (const std::runtime_error& e) {
+      // Resized past what the driver can draw: the game goes on, the picture waits for a size that fits.
+      if (!undrawable_) std::cerr << "office-boss: " << e.what() << "; nothing is drawn at this size\n";
+      undrawable_ = true;
+      return;
+    }
+    undrawable_ = false;
     renderer_->draw(world, width_, height_);
     painter_->paintCanvases(world, width_, height_);
     if (adPlaying(world)) {
@@ -287,6 +296,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
   long frames_ = 0;
   bool close_ = false;
   bool drawn_ = false;
+  bool undrawable_ = false;
   bool userInput_ = true;
   bool adWasPlaying_ = false;
   bool adShown_ = false;
@@ -347,15 +357,12 @@ int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in
   driver::Driver d(session, window);
   driver::ReplyOutput out;
   window.idle(session.world());  // the scene as loaded, before the first command
-  std::string line;
-  while (!window.closeRequested() && !d.quitRequested() && std::getline(in, line)) {
-    const long before = window.frames();
-    nlohmann::json reply = d.execute(line);
-    if (reply.is_null()) continue;
-    out.stream() << driver::formatReply(reply) << std::endl;  // a reader on a pipe sees each reply at once
-    if (window.frames() == before) window.idle(session.world());
-  }
-  return d.exitStatus();
+  long before = window.frames();
+  return driver::runScript(d, in, out.stream(), [&] {
+    if (window.frames() == before) window.idle(session.world());  // a command that ran no frame is drawn too
+    before = window.frames();
+    return !window.closeRequested();
+  });
 }
 
 }  // namespace

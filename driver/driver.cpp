@@ -1,10 +1,12 @@
 #include "driver/driver.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <istream>
+#include <cstring>
+#include <iostream>
 #include <limits>
 #include <ostream>
 #include <span>
@@ -21,6 +23,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
+#include "platform/state/state_hash.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
@@ -35,7 +38,8 @@ constexpr std::string_view kBlanks = " \t\r";
 
 // A command that cannot run as given; the message says what is wrong.
 struct CommandError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit CommandError(const std::string& m) : std::runtime_error(m), message(m) {}
+  std::string message;  // whole: what() ends at a NUL byte the command line carried
 };
 
 Json failure(const std::string& message) { return {{"ok", false}, {"error", message}}; }
@@ -211,6 +215,7 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"objects", "objects [PREFIX]", 0, 1, &Driver::objects},
       {"prefs", "prefs", 0, 0, &Driver::prefs},
       {"rand", "rand V...", 1, many, &Driver::rand},
+      {"hash", "hash", 0, 0, &Driver::hash},
       {"net", "net none|carrier|local", 1, 1, &Driver::net},
       {"ad", "ad EVENT", 1, 1, &Driver::ad},
       {"adnet", "adnet", 0, 0, &Driver::adnet},
@@ -229,12 +234,16 @@ const std::vector<Driver::Command>& Driver::commands() {
 Driver::Driver(Session& session, FrontEnd& frontEnd) : session_(session), frontEnd_(frontEnd) {}
 
 Json Driver::execute(std::string_view line) {
+  if (line.size() > kMaxLineBytes) {
+    failed_ = true;
+    return failure("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+  }
   if (!isCommandLine(line)) return nullptr;
   Json reply;
   try {
     reply = run(tokenize(line));
   } catch (const CommandError& e) {
-    reply = failure(e.what());
+    reply = failure(e.message);
   } catch (const TokenizeError& e) {
     reply = failure(e.what());
   } catch (const std::exception& e) {
@@ -269,6 +278,7 @@ Json Driver::frameReply() {
 Json Driver::step(const Args& a) {
   int n = a.size() ? a.integer(0, "N") : 1;
   if (n < 0) a.fail("N must not be negative, got " + a[0]);
+  if (n > kMaxFramesPerCommand) a.fail("N: at most " + std::to_string(kMaxFramesPerCommand) + " frames, got " + a[0]);
   // A frame time of their own: a recorded window session's frames, as long as the live ones were.
   float dt = session_.options().frameTime;
   if (a.size() > 1) {
@@ -286,6 +296,8 @@ Json Driver::wait(const Args& a) {
   eng::World& world = session_.world();
   const float dt = session_.options().frameTime;
   // Frame times are floats; a millionth of a second of slack keeps "wait 1" at 60 frames.
+  if (std::ceil((s - 1e-6) / dt) > kMaxFramesPerCommand)
+    a.fail("S: " + a[0] + " seconds take more than " + std::to_string(kMaxFramesPerCommand) + " frames");
   const double until = world.time().time + s - 1e-6;
   while (world.time().time < until) frontEnd_.runFrame(world, dt);
   return frameReply();
@@ -484,7 +496,14 @@ Json Driver::set(const Args& a) {
   if (value && write(*value, error)) return success();
   // Fields that take a list or an object (bindings, a mixer's parameters, a
   // controller's flags) also accept the scene file's JSON notation.
-  Json structured = Json::parse(text, nullptr, false);
+  // As deep as a scene file's values may nest, no deeper: the JSON library's printing and copies recurse.
+  const Json::parser_callback_t shallow = [&](int depth, Json::parse_event_t, Json&) {
+    if (static_cast<std::size_t>(depth) > eng::kMaxValueDepth)
+      a.fail("field " + inQuotes(f.name) + " of " + type.name + ": values nest deeper than " +
+             std::to_string(eng::kMaxValueDepth) + " levels");
+    return true;
+  };
+  Json structured = Json::parse(text, shallow, false);
   if (!structured.is_discarded() && structured.is_structured() && write(structured, unused)) return success();
   a.fail("field " + inQuotes(f.name) + " of " + type.name + ": " + error);
 }
@@ -551,6 +570,12 @@ Json Driver::rand(const Args& a) {
   for (std::size_t i = 0; i < a.size(); ++i) values.push_back(a.integer(i, "V"));
   session_.world().random().force(values);
   return success();
+}
+
+Json Driver::hash(const Args&) {
+  Json reply = frameReply();
+  reply["hash"] = eng::stateHashText(session_.world());
+  return reply;
 }
 
 Json Driver::net(const Args& a) {
@@ -645,12 +670,44 @@ Json Driver::quit(const Args&) {
 
 std::string formatReply(const Json& reply) { return reply.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-int runScript(Driver& driver, std::istream& in, std::ostream& out) {
+namespace {
+
+// The next line without its newline; false at the end of input. A line that runs past
+// kMaxLineBytes stops one byte beyond it, so that memory stays bounded however long it runs.
+bool readLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  if (!in || !buf) return false;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > kMaxLineBytes) return true;
+  }
+}
+
+}  // namespace
+
+int runScript(Driver& driver, std::istream& in, std::ostream& out, const std::function<bool()>& afterReply) {
   std::string line;
-  while (!driver.quitRequested() && std::getline(in, line)) {
+  while (!driver.quitRequested() && readLine(in, line)) {
     Json reply = driver.execute(line);
-    if (reply.is_null()) continue;
-    out << formatReply(reply) << std::endl;
+    if (!reply.is_null()) {
+      errno = 0;
+      out << formatReply(reply) << std::endl;
+      if (!out) {
+        std::cerr << "office-boss: cannot write the replies" << (errno ? std::string(": ") + std::strerror(errno) : "")
+                  << "\n";
+        return kRepliesLostStatus;
+      }
+    }
+    // The rest of a line refused for its length, after its reply, so that a reader sees the refusal at once.
+    if (line.size() > kMaxLineBytes) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (!reply.is_null() && afterReply && !afterReply()) break;
   }
   return driver.exitStatus();
 }

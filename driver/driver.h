@@ -1,6 +1,7 @@
 // The script protocol: one command per line, one JSON reply per command.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,14 @@ namespace driver {
 
 class Session;
 class FrontEnd;
+
+// The longest command line, in bytes without its newline: a longer one is refused whole.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+// The most frames one command runs (`step N`, `wait S`): about 4.6 hours of game time
+// at 60 frames a second.
+inline constexpr int kMaxFramesPerCommand = 1'000'000;
+// The exit status when replies cannot be written (standard output full or closed).
+inline constexpr int kRepliesLostStatus = 3;
 
 // A line that cannot be split into arguments.
 struct TokenizeError : std::runtime_error {
@@ -32,7 +41,8 @@ class Driver {
   Driver(Session& session, FrontEnd& frontEnd);
 
   // Runs one line. The reply is {"ok":true,...} or {"ok":false,"error":"..."};
-  // a line that is not a command gives null and counts for nothing.
+  // a line that is not a command gives null and counts for nothing. A line longer
+  // than kMaxLineBytes is refused without being read as a command.
   nlohmann::json execute(std::string_view line);
 
   bool anyFailed() const { return failed_; }
@@ -63,6 +73,7 @@ class Driver {
   nlohmann::json objects(const Args& a);
   nlohmann::json prefs(const Args& a);
   nlohmann::json rand(const Args& a);
+  nlohmann::json hash(const Args& a);
   nlohmann::json net(const Args& a);
   nlohmann::json ad(const Args& a);
   nlohmann::json adnet(const Args& a);
@@ -86,12 +97,15 @@ class Driver {
   bool quit_ = false;
 };
 
-// Reads commands until the end of input or `quit`, writing each reply as one
-// line (flushed, so that a reader on a pipe sees it at once). Returns the exit
-// status: 0 when every command succeeded, 1 when any failed.
 // One reply as the protocol writes it: a single line of JSON (invalid UTF-8 replaced).
 std::string formatReply(const nlohmann::json& reply);
 
-int runScript(Driver& driver, std::istream& in, std::ostream& out);
+// Reads commands until the end of input or `quit`, writing each reply as one
+// line (flushed, so that a reader on a pipe sees it at once). Of a line longer than
+// kMaxLineBytes no more than that is kept: it is refused, and the rest of it skipped.
+// `afterReply`, when given, runs after each reply and stops the run by returning false.
+// Returns the exit status: 0 when every command succeeded, 1 when any failed, and
+// kRepliesLostStatus, said on standard error, as soon as a reply cannot be written.
+int runScript(Driver& driver, std::istream& in, std::ostream& out, const std::function<bool()>& afterReply = {});
 
 }  // namespace driver

@@ -17,11 +17,11 @@ jobs=${FUZZ_JOBS:-1}
 cd "$top"
 out=build-fuzz
 
-# Real inputs of each target: scenes, driver scripts, stores the game wrote, and the crash
-# fixtures the unit tests replay.
+# Real inputs of each target: scenes, driver scripts, stores the game wrote, inputs at and past
+# the limits (fuzz/seeds), and the crash fixtures the unit tests replay.
 seeds() {
   case $1 in
-    scene) find tests/fixtures tests/alloc -name '*.json' ;;
+    scene) find tests/fixtures tests/alloc fuzz/seeds/scene -name '*.json' ;;
     driver) find tests/e2e fuzz/seeds/driver tests/fixtures/fuzz/driver -name '*.txt' ;;
     store) find fuzz/seeds/store tests/fixtures/fuzz/store -type f ;;
   esac 2>/dev/null | sort
@@ -38,7 +38,7 @@ for t in "${targets[@]}"; do
   seed_dir=$out/seeds/$t
   rm -rf "$seed_dir" && mkdir -p "$seed_dir"
   while read -r f; do cp "$f" "$seed_dir/${f//\//_}"; done < <(seeds "$t")
-  # The office scene itself is too large to mutate quickly: it comes in cuts.
+  # The office scene itself is too large to mutate quickly: it comes in cuts (and nested past the limits).
   if [[ $t == scene ]]; then python3 fuzz/office_seeds.py assets/scenes/office.json "$seed_dir"; fi
   args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1
         -dict="fuzz/$t.dict" -artifact_prefix="$crashes/")

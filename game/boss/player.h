@@ -1,13 +1,18 @@
-// The boss whom the user steers through the office. One class, split by concern
-// over several files: walking and animation (player_controller.cpp), work and
-// berserk modes with carrying and throwing (player_modes.cpp), venting on the
-// day figures (player_scoring.cpp), questions and answers (player_questions.cpp)
-// and the end of the day (player_result.cpp).
+// The boss whom the user steers through the office. Its behaviour is split by
+// concern: walking and animation (player_controller.h), work and berserk modes
+// with carrying and throwing (player_modes.h), venting on the day figures
+// (player_scoring.cpp), questions and answers (player_questions.h) and the end of
+// the day (player_result.h). The parts keep their own state; the registry lists it
+// under the boss's names.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "game/boss/player_controller.h"
+#include "game/boss/player_modes.h"
+#include "game/boss/player_questions.h"
+#include "game/boss/player_result.h"
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
@@ -32,7 +37,7 @@ class enemy;
 
 class player : public eng::Component {
  public:
-  // A ray as the scene model declares it; the boss never casts it.
+  // A ray the boss keeps as a field and never casts.
   struct Ray {
     eng::Vector3 origin;
     eng::Vector3 direction;
@@ -40,7 +45,7 @@ class player : public eng::Component {
 
   static void describe(eng::TypeBuilder<player>& t);
 
-  // --- fields, in the order of the data model ---
+  // --- the scene's references and the state others read, under the names the scene uses ---
   bool SitMode = false;  // seated on a question seat
   bool HakMode = false;  // berserk mode (false: work mode); the scene may start it either way
   bool MawarigaUnazukuSwith = false;  // nod switch: the staff nod while it is set
@@ -53,23 +58,10 @@ class player : public eng::Component {
   eng::Ref<eng::GameObject> wep, wep1, wep2, wep3;  // axe models held in the hand
   eng::Ref<eng::GameObject> neck;
   eng::Ref<eng::GameObject> blazer, swim, bul, leo, bat, sch, hada, cas;
-
- private:
-  eng::Ref<eng::GameObject> GetItem;  // the item candidate, or the carried item
-  eng::Ref<eng::GameObject> GetItemThrowObj;  // the item thrown last
-
- public:
   eng::Ref<eng::GameObject> Tcasu1, Tcasu2, Thada, Tble;
 
  private:
-  bool gameover = false;
-  int wepo = 0;  // hand: 0 nothing, 1 a carried item, 2 an axe
-  eng::Vector3 target;
-  eng::Vector3 cameraForward;
-  eng::Vector3 moveForward;
   Ray ra;
-  eng::Ref<eng::Camera> cam;
-  eng::Ref<eng::Transform> tr;
 
  public:
   eng::Ref<eng::Animator> manim;  // the body's controller
@@ -93,20 +85,8 @@ class player : public eng::Component {
  public:
   eng::Ref<eng::GameObject> mychar, roomchar;
   eng::Ref<eng::GameObject> AtBt, TalkBt, HakBt, ItemBt;
-
- private:
-  // Effects of the three answers on sales (a), trust (b) and stress (c).
-  int a1 = 0, a2 = 0, a3 = 0, b1 = 0, b2 = 0, b3 = 0, c1 = 0, c2 = 0, c3 = 0;
-
- public:
   // The day figures: sales, trust and stress (higher is worse); never below 0 after sli().
   std::int32_t PoiSei = 0, PoiKib = 0, PoiYum = 0;
-
- private:
-  int situmonkaisuu = 0;  // category of the current question
-  int AddGold = 0;
-
- public:
   eng::Ref<eng::Slider> sei, kib, yum;  // day-figure sliders, each with a label child
   float speed = 3.0f;                   // world units per second per unit of stick deflection
   float DeathTime = 5.0f;               // seconds a struck walker's ragdoll remains
@@ -116,7 +96,10 @@ class player : public eng::Component {
 
  private:
   eng::Ref<camera> ca;  // the game manager; set by the scene
-  bool ItemGet = false;  // an item is carried
+  Walk walk_;
+  Carry carry_;
+  Question question_;
+  DayResult result_;
 
  public:
   // --- engine steps ---
@@ -155,13 +138,13 @@ class player : public eng::Component {
   void kekka();
 
   // The hand holds an axe: a strike is the axe's, not a kick.
-  bool swingsAxe() const { return wepo == 2; }
+  bool swingsAxe() const { return carry_.wepo == 2; }
 
  private:
   void situmonFormat();
 
-  // One answer; A1..A3 differ only in which effect triple they use.
-  void answer(int& ak, int& bk, int& ck);
+  // One answer; A1..A3 differ only in which answer it is.
+  void answer(int k);
   // Sets a flag on both controllers, `anim` first.
   void setFlag(std::string_view name, bool value);
   // refresh(), then the flag on both controllers, cleared again a second later.

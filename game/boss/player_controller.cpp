@@ -1,5 +1,7 @@
 // Walking on the stick, the animation flags, the figure sliders and the two
 // option sliders.
+#include "game/boss/player_controller.h"
+
 #include "game/boss/player.h"
 
 #include "game/boss/player_detail.h"
@@ -15,6 +17,22 @@ namespace game {
 
 using boss_detail::show;
 
+void Walk::startUp(eng::World& world, eng::Transform& own) {
+  cam = eng::mainCamera(world);
+  tr = &own;
+}
+
+eng::Vector3 Walk::direction(float h, float v) {
+  eng::Vector3 camForward, camRight;
+  if (cam) {
+    camForward = cam->transform().forward();
+    camRight = cam->transform().right();
+  }
+  cameraForward = eng::scale(camForward, {1, 0, 1}).normalized();
+  moveForward = cameraForward * v + camRight * h;
+  return moveForward;
+}
+
 void player::start() {
   eng::Store& store = world().store();
   speed = store.getFloat("walkspeed", 3.0f);
@@ -27,8 +45,7 @@ void player::start() {
   rb = gameObject().getComponent<eng::Rigidbody>();
   show(TalkBt, false);
   col = gameObject().getComponent<eng::Collider>();
-  cam = eng::mainCamera(world());
-  tr = &transform();
+  walk_.startUp(world(), transform());
   for (const auto* o : {&wep, &wep1, &wep2, &wep3, &situgi, &an1, &an2, &an3}) show(*o, false);
   sli();
 }
@@ -54,14 +71,7 @@ void player::update() {
   if (h == 0 && v == 0) return;
 
   MawarigaUnazukuSwith = false;
-  eng::Vector3 camForward, camRight;
-  if (cam) {
-    camForward = cam->transform().forward();
-    camRight = cam->transform().right();
-  }
-  cameraForward = eng::scale(camForward, {1, 0, 1}).normalized();
-  // Not normalised: a half-deflected stick walks at half speed.
-  moveForward = cameraForward * v + camRight * h;
+  const eng::Vector3 moveForward = walk_.direction(h, v);
   if (rb) {
     rb->setVelocity(moveForward * speed);
     rb->setRotation(eng::Quaternion::lookRotation(moveForward));
@@ -69,7 +79,7 @@ void player::update() {
   refresh();
   if (anim) anim->setBool("run", true);
   if (manim) manim->setBool("run", true);
-  if (!gameover) {
+  if (!result_.gameover) {
     sittime = 0;
     for (const auto* o : {&situgi, &an1, &an2, &an3}) show(*o, false);
   }

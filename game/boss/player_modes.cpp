@@ -1,5 +1,7 @@
 // Work and berserk modes: calling staff over, sitting down, attacking, and
 // picking up, putting down and throwing items.
+#include "game/boss/player_modes.h"
+
 #include <array>
 
 #include "game/boss/player.h"
@@ -57,6 +59,55 @@ bool isAxeName(std::string_view name) {
   return name == "axe" || name == "axe1" || name == "axe2" || name == "axe3";
 }
 
+bool Carry::reach(eng::GameObject& other, int bossLayer) {
+  if ((other.layer != kItemLayer && other.layer != kChairLayer) || bossLayer != kBossLayer || ItemGet) return false;
+  GetItem = &other;
+  return true;
+}
+
+void Carry::leave(const eng::GameObject& other, int bossLayer) {
+  if (other.layer == kItemLayer && bossLayer == kBossLayer && !ItemGet) GetItem.reset();
+}
+
+int Carry::pickUp(eng::Transform* hand) {
+  eng::GameObject& item = *GetItem;
+  attach(item, hand);
+  ItemGet = true;
+  wepo = 1;
+  static constexpr std::array<std::string_view, 4> kAxes = {"axe", "axe1", "axe2", "axe3"};
+  for (std::size_t i = 0; i < kAxes.size(); ++i)
+    if (item.name == kAxes[i]) {
+      wepo = 2;
+      return static_cast<int>(i);
+    }
+  return -1;
+}
+
+void Carry::putDown() {
+  if (GetItem) detach(*GetItem);
+  ItemGet = false;
+}
+
+eng::GameObject* Carry::throwAlong(eng::Quaternion facing) {
+  // A second pending throw acts on the object already flying, as the hand still names it.
+  if (!GetItem) return nullptr;
+  eng::GameObject& item = *GetItem;
+  item.layer = kThrownLayer;
+  GetItemThrowObj = GetItem;
+  detach(item);
+  ItemGet = false;
+  if (auto* body = item.getComponent<eng::Rigidbody>()) {
+    // The facing turned about the fixed world X axis: composed after the boss's rotation.
+    const eng::Vector3 d = eng::Quaternion::euler(kThrowPitch, 0, 0) * (facing * eng::Vector3::forward());
+    body->addImpulse(d * kThrowImpulse);
+  }
+  return &item;
+}
+
+void Carry::landed() {
+  if (GetItemThrowObj) GetItemThrowObj->layer = kItemLayer;
+}
+
 void player::raiseFlag(std::string_view name) {
   refresh();
   setFlag(name, true);
@@ -75,9 +126,9 @@ void player::HakyoBtPush() {
   HakMode = true;
   setLabel(HakBt, "発狂\nモード");
   setLabel(AtBt, "攻撃");
-  if (ItemGet) {
+  if (carry_.ItemGet) {
     setLabel(AtBt, "投げる");
-    if (GetItem && isAxeName(GetItem->name)) setLabel(AtBt, "攻撃");
+    if (carry_.GetItem && isAxeName(carry_.GetItem->name)) setLabel(AtBt, "攻撃");
   }
 }
 
@@ -90,12 +141,12 @@ void player::kick() {
   }
   // A press while walking does nothing in berserk mode.
   if (joystick && (joystick->Horizontal() != 0 || joystick->Vertical() != 0)) return;
-  if (wepo == 0) {
+  if (carry_.wepo == 0) {
     raiseFlag("at");
     return;
   }
   raiseFlag("wepon");
-  if (wepo == 1) world().invoke(*this, "nageru", 0.5f);
+  if (carry_.wepo == 1) world().invoke(*this, "nageru", 0.5f);
 }
 
 void player::OideKaijyo() {
@@ -104,67 +155,47 @@ void player::OideKaijyo() {
 
 void player::releaseItem() {
   show(wep, false);
-  show(GetItem, true);
+  show(carry_.GetItem, true);
   show(wep1, false);
   show(wep2, false);
   show(wep3, false);
-  wepo = 0;
+  carry_.wepo = 0;
 }
 
 void player::nageru() {
-  // A second pending throw acts on the object already flying, as the hand still names it.
-  if (!GetItem) return;
-  eng::GameObject& item = *GetItem;
-  item.layer = kThrownLayer;
-  GetItemThrowObj = GetItem;
-  detach(item);
-  ItemGet = false;
-  if (auto* body = item.getComponent<eng::Rigidbody>()) {
-    // The facing turned about the fixed world X axis: composed after the boss's rotation.
-    const eng::Vector3 d =
-        eng::Quaternion::euler(kThrowPitch, 0, 0) * (transform().rotation() * eng::Vector3::forward());
-    body->addImpulse(d * kThrowImpulse);
-  }
+  eng::GameObject* item = carry_.throwAlong(transform().rotation());
+  if (!item) return;
   feel::cue(world(), "throw", transform().position());
   actionLabel();
   setLabel(ItemBt, "拾う");
   show(ItemBt, false);
   releaseItem();
   // A thrown object never counts as an axe again.
-  item.name = "";
+  item->name = "";
   world().invoke(*this, "reitemlayer", 2.0f);
 }
 
-void player::reitemlayer() {
-  if (GetItemThrowObj) GetItemThrowObj->layer = kItemLayer;
-}
+void player::reitemlayer() { carry_.landed(); }
 
 void player::LayUp() {
-  if (!ItemGet) {
-    if (!GetItem) return;
-    eng::GameObject& item = *GetItem;
-    attach(item, Hand.get());
-    ItemGet = true;
+  if (!carry_.ItemGet) {
+    if (!carry_.GetItem) return;
+    eng::GameObject& item = *carry_.GetItem;
+    const int axe = carry_.pickUp(Hand.get());
     feel::cue(world(), "pickup", transform().position());
     if (HakMode) setLabel(AtBt, "投げる");
     setLabel(ItemBt, "置く");
-    wepo = 1;
-    static constexpr std::array<std::string_view, 4> kAxes = {"axe", "axe1", "axe2", "axe3"};
-    const std::array<const eng::Ref<eng::GameObject>*, 4> models = {&wep, &wep1, &wep2, &wep3};
-    for (std::size_t i = 0; i < kAxes.size(); ++i) {
-      if (item.name != kAxes[i]) continue;
+    if (axe >= 0) {
       setLabel(AtBt, "攻撃");
-      wepo = 2;
-      show(*models[i], true);
+      const std::array<const eng::Ref<eng::GameObject>*, 4> models = {&wep, &wep1, &wep2, &wep3};
+      show(*models[axe], true);
       item.setActive(false);  // stays in the hand, the model stands in for it
       if (!HakMode) setLabel(AtBt, "おーい");
-      break;
     }
     return;
   }
-  if (wepo < 1) return;
-  if (GetItem) detach(*GetItem);
-  ItemGet = false;
+  if (carry_.wepo < 1) return;
+  carry_.putDown();
   feel::cue(world(), "putdown", transform().position());
   actionLabel();
   setLabel(ItemBt, "拾う");
@@ -176,10 +207,7 @@ void player::onCollisionEnter(const eng::Collision& c) {
   eng::GameObject& other = *c.gameObject;
   const int layer = other.layer;
 
-  if ((layer == kItemLayer || layer == kChairLayer) && gameObject().layer == kBossLayer && !ItemGet) {
-    GetItem = &other;
-    show(ItemBt, true);
-  }
+  if (carry_.reach(other, gameObject().layer)) show(ItemBt, true);
 
   if (isSeat(layer) && !HakMode) {
     if (c.collider) {
@@ -214,12 +242,12 @@ void player::onCollisionEnter(const eng::Collision& c) {
 }
 
 void player::onCollisionExit(const eng::Collision&) {
-  if (!ItemGet) show(ItemBt, false);
+  if (!carry_.ItemGet) show(ItemBt, false);
 }
 
 void player::onTriggerExit(eng::Collider& other) {
   const int layer = other.gameObject().layer;
-  if (layer == kItemLayer && gameObject().layer == kBossLayer && !ItemGet) GetItem.reset();
+  carry_.leave(other.gameObject(), gameObject().layer);
   if (layer == kTalkEndLayer) show(TalkBt, false);
   if (isSeat(layer) && !HakMode) {
     other.isTrigger = false;  // solid again; the body stays kinematic

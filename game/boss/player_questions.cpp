@@ -1,5 +1,7 @@
 // Questions and answers: drawing a question from the bank, applying an answer
 // to the day figures and showing the change on the figure labels.
+#include "game/boss/player_questions.h"
+
 #include <string>
 
 #include "game/boss/bank.h"
@@ -38,28 +40,14 @@ std::string change(int delta) { return delta > 0 ? " +" + std::to_string(delta) 
 
 }  // namespace
 
-void player::mondaii(int aa) {
-  sittime = 1.0f;
-  MawarigaUnazukuSwith = true;
-
-  eng::Random& random = world().random();
+const BankEntry& Question::draw(eng::Random& random, int aa) {
   if (aa == 0) {
     const int r = random.range(0, 10);
     situmonkaisuu = r <= 3 ? 1 : (r >= 7 ? 0 : -1);
   } else if (aa == 1) {
     situmonkaisuu = random.range(2, 10);
   }
-
-  show(situgi, true);
-  show(an1, true);
-  show(an2, true);
-  show(an3, true);
-
   const BankEntry& e = selectEntry(situmonkaisuu, random.range(0, 11));
-  setLabel(situgi, e.question);
-  setLabel(an1, e.answers[0]);
-  setLabel(an2, e.answers[1]);
-  setLabel(an3, e.answers[2]);
   a1 = e.sales[0];
   a2 = e.sales[1];
   a3 = e.sales[2];
@@ -69,36 +57,60 @@ void player::mondaii(int aa) {
   c1 = e.stress[0];
   c2 = e.stress[1];
   c3 = e.stress[2];
+  return e;
 }
 
-void player::A1() { answer(a1, b1, c1); }
-void player::A2() { answer(a2, b2, c2); }
-void player::A3() { answer(a3, b3, c3); }
+Question::Effect Question::answer(int k, int trust, int stress) {
+  int* const sales[] = {&a1, &a2, &a3};
+  int* const trusts[] = {&b1, &b2, &b3};
+  int* const stresses[] = {&c1, &c2, &c3};
+  const int penalty = stressPenalty(stress);
+  const int bonus = trustBonus(trust);
+  *sales[k] += bonus - penalty;
+  *trusts[k] -= penalty;
+  *stresses[k] += penalty;
+  return {*sales[k], *trusts[k], *stresses[k]};
+}
 
-void player::answer(int& ak, int& bk, int& ck) {
+void player::mondaii(int aa) {
+  sittime = 1.0f;
+  MawarigaUnazukuSwith = true;
+
+  const BankEntry& e = question_.draw(world().random(), aa);
+  show(situgi, true);
+  show(an1, true);
+  show(an2, true);
+  show(an3, true);
+  setLabel(situgi, e.question);
+  setLabel(an1, e.answers[0]);
+  setLabel(an2, e.answers[1]);
+  setLabel(an3, e.answers[2]);
+}
+
+void player::A1() { answer(0); }
+void player::A2() { answer(1); }
+void player::A3() { answer(2); }
+
+void player::answer(int k) {
   refresh();
   setFlag("job", true);
 
-  const int penalty = stressPenalty(PoiYum);
-  const int bonus = trustBonus(PoiKib);
-  // The adjusted effects stay in the fields until the next question.
-  ak = ak + bonus - penalty;
-  bk = bk - penalty;
-  ck = ck + penalty;
-  PoiSei += ak;
-  PoiKib += bk;
-  PoiYum += ck;
+  const Question::Effect e = question_.answer(k, PoiKib, PoiYum);
+  PoiSei += e.sales;
+  PoiKib += e.trust;
+  PoiYum += e.stress;
   sli();
 
   // No question is showing: the figures move, the labels stay as they are.
   if (sittime < 0.05f) return;
 
-  feel::cue(world(), ak >= 0 ? "answer.good" : "answer.bad");
+  feel::cue(world(), e.sales >= 0 ? "answer.good" : "answer.bad");
   situmonFormat();
   // Sales and trust are good when they rise, stress when it falls.
-  if (ak != 0) setFigureLabel(sei, figureText("売上高 ", PoiSei) + change(ak), ak > 0 ? kGreen : kRed);
-  if (bk != 0) setFigureLabel(kib, figureText("信頼度 ", PoiKib) + change(bk), bk > 0 ? kGreen : kRed);
-  if (ck != 0) setFigureLabel(yum, figureText("ストレス ", PoiYum) + change(ck), ck < 0 ? kGreen : kRed);
+  if (e.sales != 0) setFigureLabel(sei, figureText("売上高 ", PoiSei) + change(e.sales), e.sales > 0 ? kGreen : kRed);
+  if (e.trust != 0) setFigureLabel(kib, figureText("信頼度 ", PoiKib) + change(e.trust), e.trust > 0 ? kGreen : kRed);
+  if (e.stress != 0)
+    setFigureLabel(yum, figureText("ストレス ", PoiYum) + change(e.stress), e.stress < 0 ? kGreen : kRed);
   world().invoke(*this, "f", 2.0f);
 }
 

@@ -1,4 +1,6 @@
 // The end of the day: the day figures become gains of the stored totals.
+#include "game/boss/player_result.h"
+
 #include <string>
 
 #include "game/boss/player.h"
@@ -9,26 +11,28 @@
 
 namespace game {
 
+DayResult::Gains DayResult::of(int sales, int trust, int stress) {
+  return {sales, static_cast<long long>(trust) - 50, 50 - static_cast<long long>(stress)};
+}
+
+std::string DayResult::boardText(const Gains& g) {
+  return "今日の売上げ " + std::to_string(g.sales) + " 獲得\n今日の信頼度 " + std::to_string(g.trust) +
+         " 獲得\n今日の人気度 " + std::to_string(g.popularity) + " 獲得";
+}
+
 void player::kekka() {
   // A day is booked once: a second press of the exit control must not add the
-  // gains again. Nothing clears gameover before the scene is loaded afresh.
-  if (gameover || !ca) return;
+  // gains again.
+  if (result_.gameover || !ca) return;
 
-  // Wide enough that no figure wraps on the way.
-  const long long sales = PoiSei;
-  const long long trust = static_cast<long long>(PoiKib) - 50;
-  const long long popularity = 50 - static_cast<long long>(PoiYum);
-
+  const DayResult::Gains gains = DayResult::of(PoiSei, PoiKib, PoiYum);
   boss_detail::show(ca->kekkaboard, true);
-  gameover = true;
-  // The board shows the gains as they are; only the stored totals are floored.
-  boss_detail::setLabel(ca->kekkaboard, "今日の売上げ " + std::to_string(sales) + " 獲得\n今日の信頼度 " +
-                                            std::to_string(trust) + " 獲得\n今日の人気度 " +
-                                            std::to_string(popularity) + " 獲得");
+  result_.gameover = true;
+  boss_detail::setLabel(ca->kekkaboard, DayResult::boardText(gains));
   ca->gamestance = 1;
 
   // The three totals are booked together: a crash leaves all of them or none.
-  Progress::bookDay(world().store(), sales, trust, popularity);
+  Progress::bookDay(world().store(), gains.sales, gains.trust, gains.popularity);
 }
 
 }  // namespace game

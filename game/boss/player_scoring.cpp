@@ -28,9 +28,9 @@ constexpr AxeModifier kAxeModifiers[] = {
 void player::HakyoAttack(int a, int b) {
   // Whatever GetItem names counts, carried or not: a put-down axe still helps,
   // a thrown object has lost its name.
-  if (GetItem) {
+  if (const eng::Ref<eng::GameObject>& item = carry_.GetItem) {
     for (const AxeModifier& m : kAxeModifiers) {
-      if (GetItem->name != m.name) continue;
+      if (item->name != m.name) continue;
       a += m.trustLost;
       b += m.stressRelieved;
       break;

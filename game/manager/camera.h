@@ -1,19 +1,20 @@
-// The game manager: sits on the main camera and owns progress and the
-// scoreboard, the title carousel and purchases, the day start, the orbit camera
-// with its walker spawner, and the settings, sound and outside links.
-// One class, split by concern: camera_progress.cpp (start-up, goldset),
-// camera_carousel.cpp, camera_day.cpp, camera_orbit.cpp, camera_settings.cpp
-// and camera_ads.cpp (the video bonus).
+// The game manager: sits on the main camera and holds the scene's objects the
+// title screen and the working day work on. Its behaviour is split by concern:
+// start-up and the totals (camera_progress.cpp), the title carousel
+// (camera_carousel.cpp), purchases (camera_purchases.h), the day start and small
+// buttons (camera_day.cpp), the day's camera and walker spawner (camera_orbit.h),
+// settings, sound and links (camera_settings.h) and the video bonus (camera_ads.cpp).
+// The parts keep their own state; the registry lists it under the manager's names.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "game/manager/camera_orbit.h"
+#include "game/manager/camera_purchases.h"
+#include "game/manager/camera_settings.h"
 #include "game/progress/progress.h"
-#include "platform/input/input.h"
-#include "platform/math/math.h"
-#include "platform/physics/physics.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/prefab.h"
@@ -23,7 +24,6 @@
 namespace eng {
 class AudioMixer;
 class AudioSource;
-class Camera;
 class Slider;
 template <class T>
 class TypeBuilder;
@@ -36,24 +36,6 @@ class enemy;
 class camera : public eng::Component {
  public:
   static void describe(eng::TypeBuilder<camera>& t);
-
-  // --- ownership flags, loaded at start-up; only a stored 1 reads as owned ---
- private:
-  bool blu = false;
-  bool swim = false;
-  bool bath = false;
-  bool leo = false;
-  bool blazer = false;
-  bool sch = false;
-  bool hadaka = false;
-  bool casu = false;
-  bool Tcasu2 = false;
-  bool Thada = false;
-  bool Sibu = false;
-  bool Ax = false;
-  bool Ax1 = false;
-  bool Ax2 = false;
-  bool Ax3 = false;
 
   // --- scene references ---
  public:
@@ -82,48 +64,19 @@ class camera : public eng::Component {
   // --- selection and price ---
   std::int32_t male = 0;  // carousel entry 0..15
 
- private:
-  std::int32_t Hgold = 0, Hsinrai = 0, Hninki = 0;  // price of the shown entry
-
   // --- run state ---
  public:
   std::int32_t gamestance = 0;  // 1: no working day runs, 0: a day runs
   std::int32_t HumanCount = 0;  // live walking staff
-
- private:
-  std::int32_t timer = 0;  // frames toward the next walker
-
-  // --- camera state ---
-  eng::Vector3 targetPos;
-  eng::Vector3 lookAt;
-  float distance = 5.0f;
-  float kando = 0;  // drag sensitivity, degrees per pixel
-  float tim = 0;    // the frame time read once at start-up
-  eng::RaycastHit hit;
-  eng::Vector3 firstmouseposition;
-  eng::Vector3 ftp;
-  std::int32_t ftNo = 0;
-  std::int32_t i = 0;
-  float rotX = 0, rotY = 0, bb = 0;
-  eng::Ref<eng::Transform> tr;    // the followed boss
-  eng::Ref<eng::Transform> tran;  // our own transform
-  eng::Ref<eng::Camera> ca;       // the main camera
-  eng::Touch t;
-
-  // --- options ---
-  bool settingswithch = false;  // the settings panel is shown
-
   // --- declared, unused ---
-  float time = 0;
-
- public:
   std::int32_t touchNo = 0;
   std::int32_t water = 0;
 
  private:
-  eng::Vector3 defpos;
-  eng::Quaternion defrot;
-
+  Purchases purchases_;
+  Orbit orbit_;
+  WalkerSpawner spawner_;
+  Settings settings_;
   std::optional<Progress> progress_;
 
  public:
@@ -162,8 +115,6 @@ class camera : public eng::Component {
   // Grants the bonus of a watched video.
   void adBonus();
 
-  // The ownership flag of a carousel entry; null for the default entry, which has none.
-  bool* ownedFlag(int entry);
   // Axe object k, 0..3.
   eng::Ref<eng::GameObject>& axeObject(int k);
   // enemy1 and enemy2 look at this character.

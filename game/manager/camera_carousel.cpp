@@ -87,12 +87,11 @@ void camera::change() {
     const CarouselEntry& entry = carouselEntry(male);
     // Entry 9 is never sold and keeps whatever price was shown before it.
     if (male != kDefaultEntry) {
-      Hgold = entry.gold;
-      Hsinrai = entry.sinrai;
-      Hninki = entry.ninki;
+      purchases_.setPrice(entry.gold, entry.sinrai, entry.ninki);
     }
-    const bool* flag = ownedFlag(male);
-    setPlayLabel(!flag || *flag ? std::string("出社する") : priceLabel(Hgold, Hsinrai, Hninki));
+    const bool* flag = purchases_.ownedFlag(male);
+    const Totals price = purchases_.price();
+    setPlayLabel(!flag || *flag ? std::string("出社する") : priceLabel(price.gold, price.sinrai, price.ninki));
 
     if (male == 0) show(sibu, true);
 
@@ -138,10 +137,9 @@ void camera::change() {
     const int k = male - kFirstAxeEntry;
     for (int j = 0; j < 4; ++j) show(axeObject(j), j == k);
     const CarouselEntry& entry = carouselEntry(male);
-    Hgold = entry.gold;
-    Hsinrai = 0;
-    Hninki = 0;
-    setPlayLabel(*ownedFlag(male) ? std::string(entry.ownedLabel) : figureText("必要総売上 ", Hgold) + entry.priceLine);
+    purchases_.setPrice(entry.gold, 0, 0);
+    setPlayLabel(*purchases_.ownedFlag(male) ? std::string(entry.ownedLabel)
+                                              : figureText("必要総売上 ", entry.gold) + entry.priceLine);
   }
   if (male <= 11)
     for (int j = 0; j < 4; ++j) show(axeObject(j), false);

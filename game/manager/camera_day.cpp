@@ -19,11 +19,11 @@ void camera::play() {
   if (Audio) Audio->play();
 
   // Purchase: affordable, for sale (every entry but the default one) and not owned yet.
-  bool* flag = ownedFlag(male);
-  if (gold >= Hgold && sinrai >= Hsinrai && ninki >= Hninki && flag && !*flag) {
+  bool* flag = purchases_.ownedFlag(male);
+  if (purchases_.wouldBuy(male, {gold, sinrai, ninki})) {
     // Paid from the totals as stored now: another game on the same data
     // directory may have booked a day or spent them meanwhile.
-    const bool bought = progress().buy(carouselEntry(male).key, {gold, sinrai, ninki}, {Hgold, Hsinrai, Hninki});
+    const bool bought = progress().buy(carouselEntry(male).key, {gold, sinrai, ninki}, purchases_.price());
     takeTotals(progress().totals());
     if (!bought) return;
     feel::cue(world(), "purchase");
@@ -68,10 +68,9 @@ void camera::play() {
 
   transform().setRotation(eng::Quaternion::euler(30, 90, 0));
   if (targetObj) {
-    tr = &targetObj->transform();
     targetObj->transform().setPosition({-1, -4.27f, 4});
     targetObj->transform().setRotation(eng::Quaternion::euler(0, 90, 0));
-    targetPos = targetObj->transform().position();
+    orbit_.follow(targetObj->transform());
   }
   gamestance = 0;
 

@@ -1,9 +1,7 @@
-// The per-frame camera step of a working day: the walker spawner, the drag
-// orbit on the upper right of the screen, following the boss at a fixed
-// distance, and pulling in when a wall of the layer "field" hides the boss.
+#include "game/manager/camera_orbit.h"
+
 #include "game/manager/camera.h"
-#include "platform/input/input.h"
-#include "platform/physics/physics.h"
+
 #include "platform/scene/visuals.h"
 #include "platform/scene/world.h"
 
@@ -17,23 +15,40 @@ constexpr int kMaxWalkersBeforeSpawn = 14;  // a walker is added while at most t
 
 }  // namespace
 
+// A working day's frame: a walker when one is due, then the camera.
 void camera::lateUpdate() {
   if (gamestance == 1) return;
+  const eng::Prefab* const templates[] = {&man, &man1, &man2, &man3};
+  spawner_.step(world(), templates, HumanCount);
+  orbit_.step(world(), targetObj);
+}
 
+void WalkerSpawner::step(eng::World& world, const eng::Prefab* const (&templates)[4], std::int32_t walkers) {
   ++timer;
-  if (timer >= kSpawnFrames && HumanCount <= kMaxWalkersBeforeSpawn) {
+  if (timer >= kSpawnFrames && walkers <= kMaxWalkersBeforeSpawn) {
     timer = 0;
-    const int r = world().random().range(0, 4);
-    const eng::Prefab* templates[] = {&man, &man1, &man2, &man3};
-    if (const eng::Prefab& walker = *templates[r]) world().instantiate(walker, kWalkerSpawn, eng::Quaternion::identity());
+    const int r = world.random().range(0, 4);
+    if (const eng::Prefab& walker = *templates[r]) world.instantiate(walker, kWalkerSpawn, eng::Quaternion::identity());
   }
+}
 
-  eng::Input& input = world().input();
+void Orbit::startUp(eng::World& world, eng::Transform& own) {
+  tim = world.time().deltaTime;
+  tran = &own;
+  ca = eng::mainCamera(world);
+  kando = static_cast<float>(world.input().screenWidth()) * -0.0001f + 0.14f + 0.3f;
+}
+
+void Orbit::follow(eng::Transform& boss) {
+  tr = &boss;
+  targetPos = boss.position();
+}
+
+void Orbit::drag(const eng::Input& input) {
   if (input.pointerReleased()) {
     rotX = 0;
     rotY = 0;
   }
-
   // Drags count only on the upper right: the screen thirds in integer pixels.
   const int thirdW = input.screenWidth() / 3;
   const int thirdH = input.screenHeight() / 3;
@@ -59,6 +74,10 @@ void camera::lateUpdate() {
       ftNo = 0;
     }
   }
+}
+
+void Orbit::step(eng::World& world, const eng::Ref<eng::GameObject>& boss) {
+  drag(world.input());
 
   if (!tran) return;
   eng::Transform& cam = *tran;
@@ -68,7 +87,7 @@ void camera::lateUpdate() {
     cam.setPosition(cam.position() + (tr->position() - targetPos));
     targetPos = tr->position();
   }
-  if (targetObj) tr = &targetObj->transform();
+  if (boss) tr = &boss->transform();
   bb = 1.6f;
   if (tr) lookAt = tr->position() + up * bb;
 
@@ -94,7 +113,7 @@ void camera::lateUpdate() {
 
   if (tr) {
     const eng::Vector3 from = tr->position() + up * 1.0f;
-    if (world().physics().lineCast(from, cam.position(), world().layers().mask("field"), &hit)) {
+    if (world.physics().lineCast(from, cam.position(), world.layers().mask("field"), &hit)) {
       const eng::Vector3 p = cam.position();
       cam.setPosition(p + (hit.point - p) * eng::clamp01(tim * 90));
     }

@@ -1,11 +1,10 @@
-// Start-up of the game manager: progress, volumes, ownership and the scoreboard.
+// Start-up of the game manager (progress, volumes, ownership, the scoreboard) and
+// the totals it shows.
 #include "game/boss/player.h"
 #include "game/manager/camera.h"
 #include "game/manager/entries.h"
 #include "game/manager/manager_detail.h"
 #include "platform/audio/audio.h"
-#include "platform/input/input.h"
-#include "platform/scene/visuals.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/ui/controls.h"
@@ -16,27 +15,6 @@ using manager_detail::bossOf;
 using manager_detail::figureText;
 using manager_detail::pointAt;
 using manager_detail::show;
-
-bool* camera::ownedFlag(int entry) {
-  switch (entry) {
-    case 0: return &Sibu;
-    case 1: return &blazer;
-    case 2: return &sch;
-    case 3: return &blu;
-    case 4: return &leo;
-    case 5: return &bath;
-    case 6: return &swim;
-    case 7: return &hadaka;
-    case 8: return &casu;
-    case 10: return &Tcasu2;
-    case 11: return &Thada;
-    case 12: return &Ax;
-    case 13: return &Ax1;
-    case 14: return &Ax2;
-    case 15: return &Ax3;
-    default: return nullptr;
-  }
-}
 
 eng::Ref<eng::GameObject>& camera::axeObject(int k) {
   eng::Ref<eng::GameObject>* axes[] = {&axe, &axe1, &axe2, &axe3};
@@ -78,31 +56,20 @@ void camera::start() {
   show(hackBt, false);
   show(atbt, false);
 
-  // Outfits of honoka, entries 1 to 8 in the order of their keys; any of them shows the review button.
-  for (int entry = 1; entry <= 8; ++entry) {
-    bool& flag = *ownedFlag(entry);
-    flag = progress_->owns(carouselEntry(entry).key);
-    if (flag) show(ReviewBt, true);
-  }
-  for (int entry : {0, 10, 11}) *ownedFlag(entry) = progress_->owns(carouselEntry(entry).key);
-
-  for (int k = 0; k < 4; ++k) {
-    bool& flag = *ownedFlag(kFirstAxeEntry + k);
-    flag = progress_->owns(carouselEntry(kFirstAxeEntry + k).key);
-    if (eng::Ref<eng::GameObject>& a = axeObject(k))
-      a->transform().setPosition(flag ? ownedAxePosition(k) : displayAxePosition(k));
-  }
+  // Owning any of honoka's outfits shows the review button.
+  if (purchases_.readOwnership(*progress_)) show(ReviewBt, true);
+  for (int k = 0; k < 4; ++k)
+    if (eng::Ref<eng::GameObject>& a = axeObject(k)) {
+      const bool owned = *purchases_.ownedFlag(kFirstAxeEntry + k);
+      a->transform().setPosition(owned ? ownedAxePosition(k) : displayAxePosition(k));
+    }
 
   show(sibu, false);
   show(honoka, false);
 
   gamestance = 1;
 
-  tim = world().time().deltaTime;
-  tran = &transform();
-  ca = eng::mainCamera(world());
-
-  kando = static_cast<float>(world().input().screenWidth()) * -0.0001f + 0.14f + 0.3f;
+  orbit_.startUp(world(), transform());
 
   // The totals as read when the view was made, which the volumes' reads do not change.
   takeTotals(progress_->totals());

@@ -2,6 +2,7 @@
 // the promotion panel and the outside pages. The addresses are build settings.
 #include "build_settings.h"
 #include "game/manager/camera.h"
+#include "game/manager/camera_settings.h"
 #include "game/manager/manager_detail.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/world.h"
@@ -13,27 +14,23 @@ namespace game {
 
 using manager_detail::show;
 
-void camera::Set() {
+void Settings::toggle(const eng::Ref<eng::GameObject>& panel) {
   settingswithch = !settingswithch;
-  show(SettingBar, settingswithch);
+  show(panel, settingswithch);
 }
 
-namespace {
-
-// The mixer follows every step of a drag; the store, a commit to disk, takes the
-// value once the drag ends.
-void setVolume(eng::World& world, eng::AudioMixer* mixer, const char* parameter, const eng::Slider* slider,
-               const char* key, float volume) {
+void Settings::setVolume(eng::World& world, eng::AudioMixer* mixer, const char* parameter, const eng::Slider* slider,
+                         const char* key, float volume) {
   if (mixer) mixer->setFloat(parameter, volume);
   if (!slider || !slider->dragging()) world.store().setFloat(key, volume);
 }
 
-}  // namespace
+void camera::Set() { settings_.toggle(SettingBar); }
 
-// The slider's value goes to the mixer and the store as it is.
-void camera::SetBGM(float volume) { setVolume(world(), AudioMixer.get(), "BGM", bgms.get(), "bgm", volume); }
+// The volume sliders' handlers.
+void camera::SetBGM(float volume) { Settings::setVolume(world(), AudioMixer.get(), "BGM", bgms.get(), "bgm", volume); }
 
-void camera::SetSE(float volume) { setVolume(world(), AudioMixer.get(), "SE", ses.get(), "se", volume); }
+void camera::SetSE(float volume) { Settings::setVolume(world(), AudioMixer.get(), "SE", ses.get(), "se", volume); }
 
 void camera::SendenGo() { world().system().openUrl(settings::kPromotedUrl); }
 

@@ -41,7 +41,7 @@ struct FieldTraits<MixerParameters> {
       for (auto it = j.begin(); it != j.end(); ++it) {
         if (!it->is_number())
           throw FieldError("mixer parameter \"" + it.key() + "\" needs a number of dB, got " + it->dump());
-        add(it.key(), it->get<float>());
+        add(it.key(), floatOf(*it));
       }
     } else {
       throw FieldError("expected {\"name\": dB, ...} or a list of names, got " + j.dump());

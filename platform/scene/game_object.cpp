@@ -24,8 +24,14 @@ void GameObject::setActive(bool active) {
 }
 
 std::string GameObject::path() const {
-  std::string p = name;
-  for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->gameObject().name + "/" + p;
+  // Names gathered first and joined once: prepending each would copy the path at every level.
+  std::vector<const std::string*> names{&name};
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) names.push_back(&t->gameObject().name);
+  std::string p;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (it != names.rbegin()) p += '/';
+    p += **it;
+  }
   return p;
 }
 

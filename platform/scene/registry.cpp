@@ -1,5 +1,7 @@
 #include "platform/scene/registry.h"
 
+#include <cstdint>
+#include <limits>
 #include <mutex>
 
 namespace eng {
@@ -46,15 +48,29 @@ const TypeInfo* Registry::of(const Component& c) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
-namespace {
-float number(const Json& j) {
+float floatOf(const Json& j) {
   if (!j.is_number()) throw FieldError("expected a number, got " + j.dump());
-  return j.get<float>();
+  const double d = j.get<double>();
+  if (!(std::abs(d) <= std::numeric_limits<float>::max())) throw FieldError(j.dump() + " is beyond a float's range");
+  return static_cast<float>(d);
 }
-Vector3 vec3(const Json& j) {
+
+int intOf(const Json& j) {
+  if (!j.is_number_integer()) throw FieldError("expected an integer, got " + j.dump());
+  // Compared as the JSON number itself: a cast first would wrap.
+  constexpr std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
+                                           : j.get<std::int64_t>() >= lo && j.get<std::int64_t>() <= hi;
+  if (!fits) throw FieldError(j.dump() + " is beyond an integer's range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+  return static_cast<int>(j.get<std::int64_t>());
+}
+
+Vector3 vector3Of(const Json& j) {
   if (!j.is_array() || j.size() != 3) throw FieldError("expected [x, y, z], got " + j.dump());
-  return {number(j[0]), number(j[1]), number(j[2])};
+  return {floatOf(j[0]), floatOf(j[1]), floatOf(j[2])};
 }
+
+namespace {
 GameObject* objectOrNull(const Json& j, const Resolver& res) {
   if (j.is_null()) return nullptr;
   if (!j.is_string()) throw FieldError("expected an object name or null, got " + j.dump());
@@ -64,11 +80,8 @@ GameObject* objectOrNull(const Json& j, const Resolver& res) {
 }
 }  // namespace
 
-void FieldTraits<int>::set(int& v, const Json& j, const Resolver&) {
-  if (!j.is_number_integer()) throw FieldError("expected an integer, got " + j.dump());
-  v = j.get<int>();
-}
-void FieldTraits<float>::set(float& v, const Json& j, const Resolver&) { v = number(j); }
+void FieldTraits<int>::set(int& v, const Json& j, const Resolver&) { v = intOf(j); }
+void FieldTraits<float>::set(float& v, const Json& j, const Resolver&) { v = floatOf(j); }
 void FieldTraits<bool>::set(bool& v, const Json& j, const Resolver&) {
   if (!j.is_boolean()) throw FieldError("expected true or false, got " + j.dump());
   v = j.get<bool>();
@@ -77,12 +90,12 @@ void FieldTraits<std::string>::set(std::string& v, const Json& j, const Resolver
   if (!j.is_string()) throw FieldError("expected a text, got " + j.dump());
   v = j.get<std::string>();
 }
-void FieldTraits<Vector3>::set(Vector3& v, const Json& j, const Resolver&) { v = vec3(j); }
+void FieldTraits<Vector3>::set(Vector3& v, const Json& j, const Resolver&) { v = vector3Of(j); }
 Json FieldTraits<Quaternion>::get(const Quaternion& q) {
   Vector3 e = q.eulerAngles();
   return Json::array({e.x, e.y, e.z});
 }
-void FieldTraits<Quaternion>::set(Quaternion& q, const Json& j, const Resolver&) { q = Quaternion::euler(vec3(j)); }
+void FieldTraits<Quaternion>::set(Quaternion& q, const Json& j, const Resolver&) { q = Quaternion::euler(vector3Of(j)); }
 void FieldTraits<Ref<GameObject>>::set(Ref<GameObject>& r, const Json& j, const Resolver& res) {
   r = Ref<GameObject>(objectOrNull(j, res));
 }
@@ -120,8 +133,9 @@ std::vector<Binding> parseBindings(const Json& j, const Resolver& res) {
   if (!j.is_array()) throw FieldError("expected a list of bindings, got " + j.dump());
   std::vector<Binding> out;
   for (const Json& b : j) {
-    if (!b.is_object() || !b.contains("target") || !b.contains("component") || !b.contains("method"))
-      throw FieldError("a binding needs \"target\", \"component\" and \"method\": " + b.dump());
+    auto text = [&](const char* key) { return b.contains(key) && b[key].is_string(); };
+    if (!b.is_object() || !text("target") || !text("component") || !text("method"))
+      throw FieldError("a binding needs \"target\", \"component\" and \"method\" texts: " + b.dump());
     std::string target = b["target"].get<std::string>();
     std::string comp = b["component"].get<std::string>();
     std::string method = b["method"].get<std::string>();
@@ -140,7 +154,8 @@ std::vector<Binding> parseBindings(const Json& j, const Resolver& res) {
     if (!c) throw FieldError("binding target \"" + target + "\" has no component \"" + comp + "\"");
     Binding bind{Ref<Component>(c), m, {}, target + "/" + comp + "." + method};
     if (b.contains("args")) {
-      for (const Json& a : b["args"]) bind.args.push_back(number(a));
+      if (!b["args"].is_array()) throw FieldError(bind.describe + ": \"args\" is a list of numbers");
+      for (const Json& a : b["args"]) bind.args.push_back(floatOf(a));
       if (static_cast<int>(bind.args.size()) != m->arity)
         throw FieldError(bind.describe + " takes " + std::to_string(m->arity) + " argument(s)");
     }

@@ -29,6 +29,15 @@ struct FieldError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A JSON number as a float field holds it; FieldError when it is no number or beyond a
+// float's range (1e308 would become infinity).
+float floatOf(const Json& j);
+// A JSON whole number as an int field holds it; FieldError when it is none or beyond an
+// int's range (4294967297 would wrap to 1).
+int intOf(const Json& j);
+// [x, y, z] of numbers that fit a float; FieldError otherwise.
+Vector3 vector3Of(const Json& j);
+
 // Turns names in field values into the objects and prefabs they stand for.
 class Resolver {
  public:
@@ -185,6 +194,16 @@ class TypeBuilder {
   TypeBuilder& state(const char* name, M T::*member) {
     return add(name, member, false);
   }
+  // The same for a field kept in a part the class holds (`part`): listed under the class's
+  // own name for it.
+  template <class P, class M>
+  TypeBuilder& field(const char* name, P T::*part, M P::*member) {
+    return add(name, part, member, true);
+  }
+  template <class P, class M>
+  TypeBuilder& state(const char* name, P T::*part, M P::*member) {
+    return add(name, part, member, false);
+  }
   // Button and slider bindings.
   TypeBuilder& bindings(const char* name, std::vector<Binding> T::*member);
 
@@ -205,6 +224,18 @@ class TypeBuilder {
                              [member](const Component& c) { return Tr::get(static_cast<const T&>(c).*member); },
                              [member](Component& c, const Json& j, const Resolver& r) {
                                Tr::set(static_cast<T&>(c).*member, j, r);
+                             }});
+    return *this;
+  }
+  template <class P, class M>
+  TypeBuilder& add(const char* name, P T::*part, M P::*member, bool fromScene) {
+    using Tr = FieldTraits<M>;
+    info_->fields.push_back({name, Tr::kind, fromScene,
+                             [part, member](const Component& c) {
+                               return Tr::get(static_cast<const T&>(c).*part.*member);
+                             },
+                             [part, member](Component& c, const Json& j, const Resolver& r) {
+                               Tr::set(static_cast<T&>(c).*part.*member, j, r);
                              }});
     return *this;
   }

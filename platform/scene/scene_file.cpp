@@ -1,8 +1,13 @@
 #include "platform/scene/scene_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
@@ -16,10 +21,91 @@ namespace {
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
                                    "children", "keep"};
 
+// The layer a scene file names by number or by name; -1 when it names none. Compared as
+// the JSON number itself, so that 4294967297 is no layer rather than layer 1.
+int layerNumber(const Json& j, const Layers& layers) {
+  if (j.is_string()) return layers.nameToLayer(j.get<std::string>());
+  if (j.is_number_unsigned()) return j.get<std::uint64_t>() <= 31 ? static_cast<int>(j.get<std::uint64_t>()) : -1;
+  if (j.is_number_integer()) return j.get<std::int64_t>() >= 0 && j.get<std::int64_t>() <= 31 ? static_cast<int>(j.get<std::int64_t>()) : -1;
+  return -1;
+}
+
+// An object's own fields, read and checked alike for the scene's objects and for prefabs
+// (which are checked at load, long before a copy is built).
+struct ObjectFields {
+  std::optional<std::string> tag;
+  std::optional<int> layer;
+  std::optional<bool> active;
+  bool keep = false;
+  std::optional<Vector3> position, rotation, scale;
+  const Json* components = nullptr;
+  const Json* children = nullptr;
+};
+
+// `fail(what)` throws, naming the object.
+template <class Fail>
+ObjectFields readObjectFields(const Json& spec, const Layers& layers, const Fail& fail) {
+  for (auto it = spec.begin(); it != spec.end(); ++it)
+    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
+      fail("unknown field \"" + it.key() + "\"");
+  ObjectFields o;
+  auto field = [&](const char* key) {
+    auto it = spec.find(key);
+    return it == spec.end() ? nullptr : &*it;
+  };
+  if (const Json* tag = field("tag")) {
+    if (!tag->is_string()) fail("field \"tag\": expected a text");
+    o.tag = tag->get<std::string>();
+  }
+  if (const Json* layer = field("layer")) {
+    o.layer = layerNumber(*layer, layers);
+    if (*o.layer < 0) {
+      if (layer->is_string()) fail("field \"layer\": no layer named \"" + layer->get<std::string>() + "\"");
+      if (layer->is_number_integer()) fail("field \"layer\": " + layer->dump() + " is not a layer (0 to 31)");
+      fail("field \"layer\": expected a layer number or name");
+    }
+  }
+  auto flag = [&](const char* key) -> std::optional<bool> {
+    const Json* j = field(key);
+    if (!j) return std::nullopt;
+    if (!j->is_boolean()) fail(std::string("field \"") + key + "\": expected true or false, got " + j->dump());
+    return j->get<bool>();
+  };
+  o.active = flag("active");
+  o.keep = flag("keep").value_or(false);
+  auto vec = [&](const char* key, std::optional<Vector3>& out) {
+    const Json* j = field(key);
+    if (!j) return;
+    try {
+      out = vector3Of(*j);
+    } catch (const FieldError& e) {
+      fail(std::string("field \"") + key + "\": " + e.what());
+    }
+  };
+  vec("position", o.position);
+  vec("rotation", o.rotation);
+  vec("scale", o.scale);
+  o.components = field("components");
+  if (o.components && !o.components->is_array()) fail("field \"components\": expected a list");
+  o.children = field("children");
+  if (o.children && !o.children->is_array()) fail("field \"children\": expected a list");
+  return o;
+}
+
+// The registered type a component entry names; `fail(what)` throws, naming the object.
+template <class Fail>
+const TypeInfo& componentType(const Json& c, const Registry& registry, const Fail& fail) {
+  if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) fail("each component needs a \"type\" text");
+  const std::string& type = c["type"].get_ref<const std::string&>();
+  const TypeInfo* info = registry.find(type);
+  if (!info) fail("unknown component type \"" + type + "\"");
+  if (!info->create) fail("component type \"" + type + "\" cannot be created from a scene file");
+  return *info;
+}
+
 struct Pending {
   Component* component;
   const Json* spec;
-  std::string where;  // object path and component type, for messages
 };
 
 class Builder : public Resolver {
@@ -31,96 +117,59 @@ class Builder : public Resolver {
     throw SceneLoadError(file_ + ": " + where + ": " + what);
   }
 
-  int layerOf(const Json& j, const std::string& where) const {
-    if (j.is_number_integer()) {
-      int l = j.get<int>();
-      if (l < 0 || l > 31) fail(where, "field \"layer\": " + std::to_string(l) + " is not a layer (0 to 31)");
-      return l;
-    }
-    if (j.is_string()) {
-      int l = world_.layers().nameToLayer(j.get<std::string>());
-      if (l < 0) fail(where, "field \"layer\": no layer named \"" + j.get<std::string>() + "\"");
-      return l;
-    }
-    fail(where, "field \"layer\": expected a layer number or name");
-  }
-
-  Vector3 vec(const Json& j, const std::string& where, const char* field) const {
-    try {
-      Vector3 v;
-      FieldTraits<Vector3>::set(v, j, *this);
-      return v;
-    } catch (const FieldError& e) {
-      fail(where, std::string("field \"") + field + "\": " + e.what());
-    }
-  }
-
-  GameObject& createTree(const Json& spec, Transform* parent, const std::string& parentPath) {
-    if (!spec.is_object()) fail(parentPath.empty() ? "objects" : parentPath, "an object must be a JSON object");
+  // Paths are put together only for a message: built for every object, they would grow
+  // with the square of the depth.
+  GameObject& createTree(const Json& spec, Transform* parent) {
+    if (!spec.is_object()) fail(parent ? parent->gameObject().path() : "objects", "an object must be a JSON object");
     if (!spec.contains("name") || !spec["name"].is_string())
-      fail(parentPath.empty() ? "objects" : parentPath + "/?", "an object needs a \"name\" text");
-    std::string name = spec["name"].get<std::string>();
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    for (auto it = spec.begin(); it != spec.end(); ++it)
-      if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
-        fail("object \"" + path + "\"", "unknown field \"" + it.key() + "\"");
+      fail(parent ? parent->gameObject().path() + "/?" : "objects", "an object needs a \"name\" text");
+    const std::string& name = spec["name"].get_ref<const std::string&>();
+    auto failHere = [&](const std::string& what) {
+      fail("object \"" + (parent ? parent->gameObject().path() + "/" : std::string()) + name + "\"", what);
+    };
+    const ObjectFields fields = readObjectFields(spec, world_.layers(), failHere);
 
     GameObject& obj = world_.createObject(name, parent);
     created_.push_back(&obj);
-    std::string where = "object \"" + path + "\"";
-    if (spec.contains("tag")) {
-      if (!spec["tag"].is_string()) fail(where, "field \"tag\": expected a text");
-      obj.tag = spec["tag"].get<std::string>();
-    }
-    if (spec.contains("layer")) obj.layer = layerOf(spec["layer"], where);
-    if (spec.contains("active")) {
-      if (!spec["active"].is_boolean()) fail(where, "field \"active\": expected true or false");
-      obj.setActive(spec["active"].get<bool>());
-    }
+    if (fields.tag) obj.tag = *fields.tag;
+    if (fields.layer) obj.layer = *fields.layer;
+    if (fields.active) obj.setActive(*fields.active);
     Transform& t = obj.transform();
-    if (spec.contains("position")) t.setLocalPosition(vec(spec["position"], where, "position"));
-    if (spec.contains("rotation")) t.setLocalEulerAngles(vec(spec["rotation"], where, "rotation"));
-    if (spec.contains("scale")) t.setLocalScale(vec(spec["scale"], where, "scale"));
-    if (spec.value("keep", false)) world_.keepAcrossLoads(obj);
+    if (fields.position) t.setLocalPosition(*fields.position);
+    if (fields.rotation) t.setLocalEulerAngles(*fields.rotation);
+    if (fields.scale) t.setLocalScale(*fields.scale);
+    if (fields.keep) world_.keepAcrossLoads(obj);
 
-    if (spec.contains("components")) {
-      const Json& comps = spec["components"];
-      if (!comps.is_array()) fail(where, "field \"components\": expected a list");
-      for (const Json& c : comps) {
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-          fail(where, "each component needs a \"type\" text");
-        std::string type = c["type"].get<std::string>();
-        const TypeInfo* info = world_.registry().find(type);
-        if (!info) fail(where, "unknown component type \"" + type + "\"");
-        if (!info->create) fail(where, "component type \"" + type + "\" cannot be created from a scene file");
-        Component& comp = obj.addComponent(info->create());
-        pending_.push_back({&comp, &c, where + ", component \"" + type + "\""});
+    if (fields.components)
+      for (const Json& c : *fields.components) {
+        const TypeInfo& info = componentType(c, world_.registry(), failHere);
+        pending_.push_back({&obj.addComponent(info.create()), &c});
       }
-    }
-    if (spec.contains("children")) {
-      if (!spec["children"].is_array()) fail(where, "field \"children\": expected a list");
-      for (const Json& child : spec["children"]) createTree(child, &t, path);
-    }
+    if (fields.children)
+      for (const Json& child : *fields.children) createTree(child, &t);
     return obj;
   }
 
   void setFields() {
     for (const Pending& p : pending_) {
       const TypeInfo* info = world_.registry().of(*p.component);
+      auto failHere = [&](const std::string& what) {
+        fail("object \"" + p.component->gameObject().path() + "\", component \"" + info->name + "\"", what);
+      };
       for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
         if (it.key() == "type") continue;
         if (it.key() == "enabled") {
-          if (!it->is_boolean()) fail(p.where, "field \"enabled\": expected true or false");
+          if (!it->is_boolean()) failHere("field \"enabled\": expected true or false");
           p.component->setEnabled(it->get<bool>());
           continue;
         }
         const FieldInfo* f = info->field(it.key());
-        if (!f) fail(p.where, "unknown field \"" + it.key() + "\"");
-        if (!f->fromScene) fail(p.where, "field \"" + it.key() + "\" is run-time state, not set by the scene");
+        if (!f) failHere("unknown field \"" + it.key() + "\"");
+        if (!f->fromScene) failHere("field \"" + it.key() + "\" is run-time state, not set by the scene");
         try {
           f->set(*p.component, *it, *this);
         } catch (const FieldError& e) {
-          fail(p.where, "field \"" + it.key() + "\": " + e.what());
+          failHere("field \"" + it.key() + "\": " + e.what());
         }
       }
     }
@@ -182,13 +231,99 @@ void readLayers(World& world, const Json& doc, const std::string& file) {
       int ab[2];
       for (int i = 0; i < 2; ++i) {
         const Json& x = pair[i];
-        ab[i] = x.is_number_integer() ? x.get<int>() : (x.is_string() ? world.layers().nameToLayer(x.get<std::string>()) : -1);
-        if (ab[i] < 0 || ab[i] > 31) fail("\"ignore\": " + x.dump() + " is not a layer");
+        ab[i] = layerNumber(x, world.layers());
+        if (ab[i] < 0) fail("\"ignore\": " + x.dump() + " is not a layer");
       }
       world.layers().setMeet(ab[0], ab[1], false);
     }
   }
 }
+
+// Follows the parser as it makes the document and stops it at the first level past the
+// limits: the JSON library's own copies, comparisons and printing recurse, and so do the
+// builder and the prefab check, so no deeper document is ever made. Each open list and
+// object is a level; a scene object is an entry of "objects", "prefabs" or an object's
+// "children".
+class NestingCheck {
+ public:
+  explicit NestingCheck(const std::string& file) : file_(file) {}
+
+  // The parser's callback, for each event as the document is made.
+  bool operator()(int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start: open(true); break;
+      case Json::parse_event_t::array_start: open(false); break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end: close(); break;
+      case Json::parse_event_t::key: levels_[depth_ - 1].key = parsed.get_ref<const std::string&>(); break;
+      case Json::parse_event_t::value:
+        if (depth_ > 0) {
+          Level& top = levels_[depth_ - 1];
+          if (top.sceneObject && top.key == "name" && parsed.is_string()) top.name = parsed.get_ref<const std::string&>();
+        }
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Level {
+    bool object = false;       // else a list
+    bool sceneObject = false;  // an entry of a list of objects
+    bool objectList = false;   // "objects", "prefabs" or an object's "children"
+    std::string key;           // in an object, the last key read
+    std::string name;          // of a scene object, once read
+  };
+
+  void open(bool object) {
+    const Level* parent = depth_ ? &levels_[depth_ - 1] : nullptr;
+    const bool sceneObject = object && parent && parent->objectList;
+    const bool objectList = !object && parent && parent->object &&
+                            ((depth_ == 1 && (parent->key == "objects" || parent->key == "prefabs")) ||
+                             (parent->sceneObject && parent->key == "children"));
+    if (sceneObject && objects_.size() == kMaxObjectDepth)
+      fail(" children nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    // Levels below the innermost scene object, or below the top of the file.
+    const std::size_t below = objects_.empty() ? depth_ + 1 : depth_ - objects_.back();
+    if (!sceneObject && below > kMaxValueDepth) {
+      const Level& base = levels_[objects_.empty() ? 0 : objects_.back()];
+      fail((base.object ? " field \"" + base.key + "\":" : std::string()) + " values nest deeper than " +
+           std::to_string(kMaxValueDepth) + " levels");
+    }
+    if (depth_ == levels_.size()) levels_.emplace_back();
+    Level& l = levels_[depth_];
+    l.object = object;
+    l.sceneObject = sceneObject;
+    l.objectList = objectList;
+    l.key.clear();
+    l.name.clear();
+    if (sceneObject) objects_.push_back(depth_);
+    ++depth_;
+  }
+
+  void close() {
+    --depth_;
+    if (!objects_.empty() && objects_.back() == depth_) objects_.pop_back();
+  }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    std::string where;
+    if (!objects_.empty()) {
+      std::string path;
+      for (std::size_t i : objects_) {
+        if (!path.empty()) path += '/';
+        path += levels_[i].name.empty() ? "?" : levels_[i].name;
+      }
+      where = (levels_[0].key == "prefabs" ? " prefab object \"" : " object \"") + path + "\":";
+    }
+    throw SceneLoadError(file_ + ":" + where + what);
+  }
+
+  const std::string& file_;
+  std::vector<Level> levels_;  // levels_[0, depth_) are open; the rest keep their storage
+  std::size_t depth_ = 0;
+  std::vector<std::size_t> objects_;  // the levels of the open scene objects
+};
 
 }  // namespace
 
@@ -201,9 +336,10 @@ std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& fi
 }
 
 std::shared_ptr<const SceneFile> SceneFile::parse(const std::string& text, std::string name) {
+  NestingCheck nesting(name);
   Json doc;
   try {
-    doc = Json::parse(text);
+    doc = Json::parse(text, std::ref(nesting));
   } catch (const Json::exception& e) {
     // Syntax errors, and numbers too large for a double.
     throw SceneLoadError(name + ": not valid JSON: " + e.what());
@@ -236,7 +372,7 @@ void SceneFile::makePrefabs() {
       b.localFirst_ = true;
       w.deferAwake(true);
       try {
-        GameObject& root = b.createTree(*spec, nullptr, "");
+        GameObject& root = b.createTree(*spec, nullptr);
         root.transform().setPosition(pos);
         root.transform().setRotation(rot);
         b.setFields();
@@ -254,64 +390,93 @@ void SceneFile::makePrefabs() {
 namespace {
 
 // Copies are built in the middle of a game; what can be known wrong about a prefab
-// is reported at load instead: its shape, its component types, its field names, and
-// the kinds of its plain and referencing values.
-void checkPrefab(const World& world, const Json& spec, const std::string& path, const std::string& file,
-                 const std::map<std::string, Prefab, std::less<>>& prefabs) {
-  auto fail = [&](const std::string& where, const std::string& what) {
-    throw SceneLoadError(file + ": prefab object \"" + where + "\": " + what);
-  };
-  if (!spec.is_object() || !spec.contains("name") || !spec["name"].is_string())
-    fail(path.empty() ? "?" : path + "/?", "an object needs a \"name\" text");
-  std::string here = path.empty() ? spec["name"].get<std::string>() : path + "/" + spec["name"].get<std::string>();
-  for (auto it = spec.begin(); it != spec.end(); ++it)
-    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
-      fail(here, "unknown field \"" + it.key() + "\"");
-  if (spec.contains("layer")) {
-    const Json& l = spec["layer"];
-    bool ok = (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() <= 31) ||
-              (l.is_string() && world.layers().nameToLayer(l.get<std::string>()) >= 0);
-    if (!ok) fail(here, "field \"layer\": " + l.dump() + " is not a layer");
+// is reported at load instead: its shape, its own fields, its component types, its
+// field names, and the kinds and ranges of its plain and referencing values.
+class PrefabCheck {
+ public:
+  PrefabCheck(const World& world, const std::string& file, const std::map<std::string, Prefab, std::less<>>& prefabs)
+      : world_(world), file_(file), prefabs_(prefabs) {}
+
+  void check(const Json& spec) {
+    if (!spec.is_object() || !spec.contains("name") || !spec["name"].is_string()) {
+      names_.push_back("?");
+      fail("an object needs a \"name\" text");
+    }
+    names_.push_back(spec["name"].get_ref<const std::string&>());
+    auto failHere = [&](const std::string& what) { fail(what); };
+    const ObjectFields fields = readObjectFields(spec, world_.layers(), failHere);
+    if (fields.components)
+      for (const Json& c : *fields.components) checkComponent(c, componentType(c, world_.registry(), failHere));
+    if (fields.children)
+      for (const Json& child : *fields.children) check(child);
+    names_.pop_back();
   }
-  for (const Json& c : spec.value("components", Json::array())) {
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) fail(here, "each component needs a \"type\" text");
-    std::string type = c["type"].get<std::string>();
-    const TypeInfo* info = world.registry().find(type);
-    if (!info || !info->create) fail(here, "unknown component type \"" + type + "\"");
+
+ private:
+  void checkComponent(const Json& c, const TypeInfo& type) {
+    auto failHere = [&](const std::string& what) { fail(what, &type); };
     for (auto it = c.begin(); it != c.end(); ++it) {
-      if (it.key() == "type" || it.key() == "enabled") continue;
-      const FieldInfo* f = info->field(it.key());
-      std::string where = here + "\", component \"" + type;
-      if (!f) fail(where, "unknown field \"" + it.key() + "\"");
-      if (!f->fromScene) fail(where, "field \"" + it.key() + "\" is run-time state, not set by the scene");
       const Json& v = *it;
-      bool ok = true;
-      switch (f->kind) {
-        case FieldKind::Int: ok = v.is_number_integer(); break;
-        case FieldKind::Float: ok = v.is_number(); break;
-        case FieldKind::Bool: ok = v.is_boolean(); break;
-        case FieldKind::Object:
-        case FieldKind::Component:
-        case FieldKind::Transform: ok = v.is_null() || v.is_string(); break;
-        case FieldKind::Prefab: ok = v.is_null() || (v.is_string() && prefabs.count(v.get<std::string>())); break;
-        default: break;  // checked when a copy is built
+      if (it.key() == "type") continue;
+      if (it.key() == "enabled") {
+        if (!v.is_boolean()) failHere("field \"enabled\": expected true or false");
+        continue;
       }
-      if (!ok) fail(where, "field \"" + it.key() + "\": " + v.dump() + " does not fit the field");
+      const FieldInfo* f = type.field(it.key());
+      if (!f) failHere("unknown field \"" + it.key() + "\"");
+      if (!f->fromScene) failHere("field \"" + it.key() + "\" is run-time state, not set by the scene");
+      bool ok = true;
+      try {
+        switch (f->kind) {
+          case FieldKind::Int: intOf(v); break;
+          case FieldKind::Float: floatOf(v); break;
+          case FieldKind::Bool: ok = v.is_boolean(); break;
+          // Colours and sizes take their own counts of numbers; each must fit a float.
+          case FieldKind::Vector3:
+          case FieldKind::Rotation:
+            if (v.is_array())
+              for (const Json& x : v)
+                if (x.is_number()) floatOf(x);
+            break;
+          case FieldKind::Object:
+          case FieldKind::Component:
+          case FieldKind::Transform: ok = v.is_null() || v.is_string(); break;
+          case FieldKind::Prefab: ok = v.is_null() || (v.is_string() && prefabs_.count(v.get<std::string>())); break;
+          default: break;  // checked when a copy is built
+        }
+      } catch (const FieldError& e) {
+        failHere("field \"" + it.key() + "\": " + e.what());
+      }
+      if (!ok) failHere("field \"" + it.key() + "\": " + v.dump() + " does not fit the field");
     }
   }
-  for (const Json& child : spec.value("children", Json::array())) checkPrefab(world, child, here, file, prefabs);
-}
+
+  [[noreturn]] void fail(const std::string& what, const TypeInfo* component = nullptr) const {
+    std::string path;
+    for (std::string_view n : names_) {
+      if (!path.empty()) path += '/';
+      path += n;
+    }
+    throw SceneLoadError(file_ + ": prefab object \"" + path + "\"" +
+                         (component ? ", component \"" + component->name + "\"" : std::string()) + ": " + what);
+  }
+
+  const World& world_;
+  const std::string& file_;
+  const std::map<std::string, Prefab, std::less<>>& prefabs_;
+  std::vector<std::string_view> names_;  // the path down to the object being checked
+};
 
 }  // namespace
 
 void SceneFile::build(World& world) const {
   readLayers(world, doc_, name_);
   if (doc_.contains("prefabs"))
-    for (const Json& p : doc_["prefabs"]) checkPrefab(world, p, "", name_, prefabs_);
+    for (const Json& p : doc_["prefabs"]) PrefabCheck(world, name_, prefabs_).check(p);
   Builder b(world, name_, prefabs_);
   world.deferAwake(true);
   try {
-    for (const Json& o : doc_["objects"]) b.createTree(o, nullptr, "");
+    for (const Json& o : doc_["objects"]) b.createTree(o, nullptr);
     b.setFields();
   } catch (...) {
     world.deferAwake(false);

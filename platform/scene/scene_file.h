@@ -16,6 +16,12 @@ namespace eng {
 
 class World;
 
+// How deep a scene file may nest, far beyond any real scene: objects (a top-level object
+// or prefab is level 1), and any other value below the object, or the file, it belongs
+// to. Every reading of the file, copies of prefabs included, stays clear of deep recursion.
+inline constexpr std::size_t kMaxObjectDepth = 256;
+inline constexpr std::size_t kMaxValueDepth = 32;
+
 // Names the file, and where it applies the object and the field, of what is wrong.
 struct SceneLoadError : std::runtime_error {
   using std::runtime_error::runtime_error;

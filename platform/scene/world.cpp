@@ -308,6 +308,17 @@ void World::runInvokes() {
   due.clear();
 }
 
+World::Schedule World::schedule() const {
+  Schedule s{{}, {}, {}, fixedAccumulator_, loadRequested_};
+  for (const PendingInvoke& p : invokes_)
+    if (const Component* c = p.target.get()) s.calls.push_back({c, p.method->name, p.due});
+  for (const RoutineSlot& r : routines_)
+    if (const Component* c = r.owner.get()) s.routines.push_back({c, r.handle.promise().wakeAt});
+  for (const DelayedDestroy& d : delayedDestroys_)
+    if (const GameObject* o = d.object.get()) s.destroys.push_back({o, d.due});
+  return s;
+}
+
 void World::startRoutine(Component& owner, Routine routine) {
   Routine::Handle h = routine.release();
   if (!h) return;

@@ -86,7 +86,8 @@ class World {
 
   // --- the frame ---
   void frame(float dt);
-  // Runs `start` of every shown component that has not started (the frame's step 2).
+  // Runs `start` of every shown component that has not started; `frame` calls it after the
+  // input and before the fixed steps.
   void runStarts();
 
   // --- delayed calls and routines ---
@@ -108,8 +109,34 @@ class World {
   Store& store();
   System& system();
   Ads& ads() { return *ads_; }
+  bool hasStore() const { return store_ != nullptr; }
+  bool hasSystem() const { return system_ != nullptr; }
   void setStore(std::shared_ptr<Store> store) { store_ = std::move(store); }
   void setSystem(std::shared_ptr<System> system) { system_ = std::move(system); }
+
+  // What the world carries from one frame to the next besides its objects: for the
+  // state hash. Calls and routines in the order they were scheduled.
+  struct Schedule {
+    struct Call {
+      const Component* target;
+      std::string_view method;
+      double due;
+    };
+    struct Wake {
+      const Component* owner;
+      double at;
+    };
+    struct Destroy {
+      const GameObject* object;
+      double due;
+    };
+    std::vector<Call> calls;
+    std::vector<Wake> routines;
+    std::vector<Destroy> destroys;
+    float fixedTimeCarried;  // frame time not yet used up by fixed steps
+    bool loadPending;
+  };
+  Schedule schedule() const;
 
   // Called by GameObject when a component is attached.
   void adopt(Component& c);

@@ -10,6 +10,8 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -19,12 +21,9 @@ System::System(bool headless) : headless_(headless) {
   if (headless_) override_ = Reachability::ViaLocalArea;
 }
 
-System::~System() { reapFinished(); }
-
 void System::openUrl(const std::string& url) {
   urls_.push_back(url);
   if (headless_) return;
-  reapFinished();
 
   // xdg-open takes a leading dash as an option and has no "--" to stop that.
   if (url.empty() || url.front() == '-') {
@@ -38,22 +37,19 @@ void System::openUrl(const std::string& url) {
     std::cerr << "office-boss: cannot open \"" << url << "\": xdg-open: " << std::strerror(err) << '\n';
     return;
   }
-  children_.push_back(pid);
+  // The opener may wait for the browser it starts: a thread of its own waits for it, so
+  // that it leaves no zombie behind and neither a frame nor the game's exit waits for it.
+  try {
+    std::thread([pid] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    std::cerr << "office-boss: the opener of \"" << url << "\" is left unreaped: " << e.what() << '\n';
+  }
 }
 
 const std::vector<std::string>& System::openedUrls() const { return urls_; }
-
-void System::reapFinished() {
-  // Only our own children: a blanket waitpid(-1) would steal others' exits.
-  std::erase_if(children_, [](pid_t pid) {
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(pid, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    return r != 0;  // exited, or no longer ours to wait for
-  });
-}
 
 Reachability System::reachability() const {
   if (override_) return *override_;

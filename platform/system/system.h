@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 struct ifaddrs;
@@ -18,12 +17,11 @@ class System {
  public:
   // Headless runs open nothing and start as reachable over the local area.
   explicit System(bool headless);
-  ~System();
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
   // Records the address; in the window also hands it to xdg-open without
-  // waiting. Finished openers are reaped here and on destruction.
+  // waiting. A thread waits for each opener, so that a finished one is reaped at once.
   void openUrl(const std::string& url);
   const std::vector<std::string>& openedUrls() const;
 
@@ -41,12 +39,9 @@ class System {
   static Reachability reachabilityOf(const ifaddrs* list);
 
  private:
-  void reapFinished();
-
   bool headless_;
   std::optional<Reachability> override_;
   std::vector<std::string> urls_;
-  std::vector<pid_t> children_;
 };
 
 }  // namespace eng

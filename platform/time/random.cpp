@@ -1,6 +1,7 @@
 #include "platform/time/random.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace eng {
 
@@ -17,6 +18,11 @@ int Random::range(int min, int max) {
 float Random::range(float min, float max) {
   if (max <= min) return min;
   return std::uniform_real_distribution<float>(min, max)(gen_);
+}
+
+void Random::writeState(std::ostream& out) const {
+  out << gen_;
+  for (int v : forced_) out << ' ' << v;
 }
 
 }  // namespace eng

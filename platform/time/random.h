@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <random>
 #include <vector>
 
@@ -22,6 +23,8 @@ class Random {
   // The next integer draws return these, clamped into the asked range.
   void force(const std::vector<int>& values) { forced_.insert(forced_.end(), values.begin(), values.end()); }
   std::size_t forcedLeft() const { return forced_.size(); }
+  // The generator's whole state (in the standard library's text form) and the forced draws left.
+  void writeState(std::ostream& out) const;
 
  private:
   std::mt19937 gen_;

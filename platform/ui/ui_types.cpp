@@ -13,7 +13,7 @@ constexpr std::string_view kAlignNames[] = {"upperLeft",  "upperCenter",  "upper
 
 float number(const Json& j, const char* what) {
   if (!j.is_number()) throw FieldError(std::string("expected a number for ") + what + ", got " + j.dump());
-  return j.get<float>();
+  return floatOf(j);
 }
 }  // namespace
 

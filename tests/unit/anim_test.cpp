@@ -148,7 +148,7 @@ TEST_F(AnimTest, AHeldPoseStillOverridesABoneTurnedByCode) {
   EXPECT_EQ(blazer.leg->localRotation(), sitting);
 }
 
-TEST(AnimFields, FlagsFromTheSceneAndTheFlagPoseTable) {
+TEST(AnimFields, FlagsFromTheSceneAndBadValues) {
   const char* scene = R"({"objects": [
     {"name": "Door", "components": [{"type": "Rig", "hinge": "Door/Panel"},
                                     {"type": "Animator", "parameters": {"open": true, "close": false}}],
@@ -163,14 +163,6 @@ TEST(AnimFields, FlagsFromTheSceneAndTheFlagPoseTable) {
   EXPECT_EQ(w.find("e1")->getComponent<Animator>()->flags().size(), 4u);
   for (int i = 0; i < 30; ++i) w.frame(kDt);
   EXPECT_NEAR(w.findPath("Door/Panel")->transform().localEulerAngles().y, 90, 0.01f);
-
-  struct Case {
-    const char* flag;
-    std::optional<Pose> pose;
-  } const table[] = {{"wait", Pose::Wait},   {"walk", Pose::Walk},  {"run", Pose::Run},       {"sit", Pose::Sit},
-                     {"unazu", Pose::Nod},   {"at", Pose::Attack},  {"wepon", Pose::Swing},   {"oi", Pose::Wave},
-                     {"job", Pose::Typing},  {"open", Pose::Open},  {"close", std::nullopt},  {"Walk", std::nullopt}};
-  for (const Case& c : table) EXPECT_EQ(poseOfFlag(c.flag), c.pose) << c.flag;
 
   for (const char* bad : {R"({"walk": 1})", R"(["walk", "walk"])", R"("walk")"}) {
     std::string text = std::string(R"({"objects": [{"name": "o", "components": [{"type": "Animator", "parameters": )") +

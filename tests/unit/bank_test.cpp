@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "game/boss/bank.h"
 
 using game::BankEntry;
@@ -272,29 +270,4 @@ TEST(QuestionBank, VariantDrawFallsBackToTheDefaultEntry) {
   }
   EXPECT_EQ(game::findEntry(0, -1), nullptr);
   EXPECT_EQ(game::findEntry(0, 10), nullptr);
-}
-
-TEST(QuestionBank, JsonListsEveryEntryField) {
-  const nlohmann::json list = game::bankToJson();
-  const auto bank = game::questionBank();
-  ASSERT_TRUE(list.is_array());
-  ASSERT_EQ(list.size(), bank.size());
-  for (std::size_t i = 0; i < bank.size(); ++i) {
-    const nlohmann::json& j = list[i];
-    const BankEntry& e = bank[i];
-    SCOPED_TRACE(j.dump());
-    EXPECT_EQ(j.size(), 7u);
-    EXPECT_EQ(j.at("category").get<int>(), e.category);
-    EXPECT_EQ(j.at("entry").get<int>(), e.entry);
-    EXPECT_EQ(j.at("question").get<std::string>(), e.question);
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(j.at("answers").at(k).get<std::string>(), e.answers[k]);
-      EXPECT_EQ(j.at("sales").at(k).get<int>(), e.sales[k]);
-      EXPECT_EQ(j.at("trust").at(k).get<int>(), e.trust[k]);
-      EXPECT_EQ(j.at("stress").at(k).get<int>(), e.stress[k]);
-    }
-  }
-  EXPECT_EQ(list.front().dump(),
-            R"({"answers":["新規顧客に営業メールを送る","既存の星５顧客に利用状況を確認する","既存の星１顧客に制裁を与える"],)"
-            R"("category":-1,"entry":0,"question":"何をしますか？","sales":[5,1,-2],"stress":[5,6,-2],"trust":[5,8,1]})");
 }

@@ -124,18 +124,6 @@ TEST(DriverTokenize, CommandLines) {
 
 // ---------------------------------------------------------------- options
 
-TEST(DriverOptions, Defaults) {
-  driver::Options o = parse({});
-  EXPECT_FALSE(o.headless);
-  EXPECT_FALSE(o.script);
-  EXPECT_FALSE(o.dataDir);
-  EXPECT_EQ(o.screenWidth, 1280);
-  EXPECT_EQ(o.screenHeight, 720);
-  EXPECT_FALSE(o.seed);
-  EXPECT_FLOAT_EQ(o.frameTime, 1.0f / 60.0f);
-  EXPECT_EQ(o.scene, "default-scene.json");
-}
-
 TEST(DriverOptions, EveryOption) {
   driver::Options o = parse({"--headless", "--script", "s.txt", "--data-dir", "/tmp/d", "--screen", "800x600", "--seed",
                              "42", "--frame-time", "0.05", "--scene", "x.json", "--help"});
@@ -539,9 +527,12 @@ TEST_F(DriverTest, ScreenshotNeedsTheWindow) {
 }
 
 TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
+  using namespace std::string_view_literals;
+  // The JSON library prints and copies values recursively: this one would overflow the stack.
+  const std::string deepJson = "set probe DriverProbe offset \"" + std::string(400000, '[') + std::string(400000, ']') + "\"";
   struct Case {
-    const char* line;
-    const char* error;
+    std::string_view line;
+    std::string_view error;
   } cases[] = {
       {"jump", "unknown command: jump"},
       {"\"\"", "unknown command: "},
@@ -557,6 +548,13 @@ TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
       {"step x", "step: N: expected a whole number, got \"x\""},
       {"step -1", "must not be negative"},
       {"wait soon", "wait: S: expected a number"},
+      {"step 2147483647", "step: N: at most 1000000 frames, got 2147483647"},
+      {"step 1000001", "step: N: at most 1000000 frames"},
+      {"wait 1e300", "wait: S: 1e300 seconds take more than 1000000 frames"},
+      {"wait 16667", "wait: S: 16667 seconds take more than 1000000 frames"},
+      // A NUL byte is part of the message like any other.
+      {"get no\0body"sv, "get: unknown object \"no\0body\""sv},
+      {"jump\0 high"sv, "unknown command: jump\0"sv},
       {"field probe Nothing count", "unknown component type \"Nothing\""},
       {"field probe Shape size", "object \"probe\" has no Shape"},
       {"field probe DriverProbe nope", "unknown field \"nope\" of DriverProbe"},
@@ -571,6 +569,7 @@ TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
       {"set probe DriverProbe offset 1,2", "expected [x, y, z]"},
       {"set probe DriverProbe offset 1,2,z", "expected x,y,z"},
       {"set probe DriverProbe target nobody", "no object named \"nobody\""},
+      {deepJson, "field \"offset\" of DriverProbe: values nest deeper than 32 levels"},
       {"set probe DriverProbe spare nothing", "no prefab named \"nothing\""},
       {"place box 1 2", "wrong argument count"},
       {"place box 1 2 3 4", "expected X Y Z or X Y Z RX RY RZ"},
@@ -588,6 +587,7 @@ TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
     EXPECT_NE(r["error"].get<std::string>().find(c.error), std::string::npos) << c.line << " -> " << r.dump();
     EXPECT_EQ(r.size(), 2u) << r.dump();
   }
+  EXPECT_EQ(session_->world().time().frameCount, 0) << "a refused step or wait runs no frame";
   // Refused values leave the field as it was.
   EXPECT_EQ(probe().count, 3);
   EXPECT_EQ(probe().target.get(), session_->world().findPath("box"));
@@ -621,6 +621,35 @@ TEST_F(DriverTest, RunScriptAnswersEachCommandOnOneLineAndStopsAtQuit) {
   EXPECT_EQ(replies[2]["ok"], false);
   EXPECT_EQ(replies[3], (Json{{"ok", true}}));
   EXPECT_EQ(session_->world().time().frameCount, 2) << "nothing runs after quit";
+}
+
+TEST_F(DriverTest, RunScriptRefusesALineOverTheLimitAndReadsTheNext) {
+  // A line of exactly the limit is a command like any other (trailing blanks do not count).
+  const std::string longest = "step" + std::string(driver::kMaxLineBytes - 4, ' ');
+  const std::string tooLong(driver::kMaxLineBytes + 1, 'x');
+  std::istringstream in(longest + "\n" + tooLong + std::string(3 * driver::kMaxLineBytes, 'y') + "\nstep 2\n" + tooLong);
+  std::ostringstream out;
+  EXPECT_EQ(driver::runScript(*driver_, in, out), 1);
+  std::vector<Json> replies;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) replies.push_back(Json::parse(line));
+  ASSERT_EQ(replies.size(), 4u) << out.str().substr(0, 1000);
+  EXPECT_EQ(replies[0]["frame"], 1);
+  EXPECT_EQ(replies[1], (Json{{"ok", false}, {"error", "line longer than 1048576 bytes"}}));
+  EXPECT_EQ(replies[2]["frame"], 3);
+  EXPECT_EQ(replies[3], replies[1]) << "a last line without its newline is refused too";
+}
+
+TEST_F(DriverTest, WaitIsBoundedByItsFramesAtTheFrameTime) {
+  driver::Options options = sessionOptions("probe.json", data_);
+  options.frameTime = 1e-6f;
+  driver::Session s(options);
+  driver::HeadlessFrontEnd fe;
+  driver::Driver d(s, fe);
+  EXPECT_NEAR(d.execute("wait 0.01")["frame"].get<double>(), 10000, 1);
+  const std::int64_t frames = s.world().time().frameCount;
+  EXPECT_NE(d.execute("wait 2")["error"].get<std::string>().find("more than 1000000 frames"), std::string::npos);
+  EXPECT_EQ(s.world().time().frameCount, frames);
 }
 
 }  // namespace

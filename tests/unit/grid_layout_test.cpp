@@ -5,6 +5,13 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "driver/driver.h"
+#include "driver/front_end.h"
+#include "driver/session.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 using game::gridPosition;
@@ -99,6 +106,64 @@ TEST(GridLayout, TableHasTwentySevenDistinctNames) {
   EXPECT_EQ(names.size(), 27u);
   EXPECT_EQ(table.front().name, "Fixed Joystick");
   EXPECT_EQ(table.back().name, "ninkitext");
+}
+
+// The office scene's controls on screens below and around the scale's cut-off, as the
+// driver reads them (tests/e2e/layout_1920x1080.txt has every control past it): a control with a grid row takes its point and the screen's scale; the version
+// label (no row) keeps the scene's position and is scaled; the promotion panel (no row)
+// stands at its anchor; a day control is placed when the day shows it.
+TEST(GridLayout, OfficeControlsOnEveryScreen) {
+  struct Screen {
+    int w, h;
+    const char* scale;
+    const char *joystick, *privacy, *goldtext, *senden, *attack;
+  };
+  const Screen screens[] = {
+      // columns of 64, rows of 36: 0.832 and 0.828 are raised to 1
+      {1280, 720, "[1.0,1.0,1.0]", "[192.0,144.0,0.0]", "[1062.4,522.0,0.0]", "[384.0,666.0,0.0]",
+       "[281.6,417.6,0.0]", "[979.2,180.0,0.0]"},
+      // 80 x 0.013 = 1.04, 45 x 0.023 = 1.035
+      {1600, 900, "[1.04,1.035,1.0]", "[240.0,180.0,0.0]", "[1328.0,652.5,0.0]", "[480.0,832.5,0.0]",
+       "[352.0,522.0,0.0]", "[1224.0,225.0,0.0]"},
+      // the widest column before the cut-off: 92 x 0.013 = 1.196
+      {1840, 1000, "[1.196,1.15,1.0]", "[276.0,200.0,0.0]", "[1527.2,725.0,0.0]", "[552.0,925.0,0.0]",
+       "[404.8,580.0,0.0]", "[1407.6,250.0,0.0]"},
+      // 93 x 0.013 = 1.209 is past it: the x scale drops to 1.1, smaller than on 1840
+      {1860, 1000, "[1.1,1.15,1.0]", "[279.0,200.0,0.0]", "[1543.8,725.0,0.0]", "[558.0,925.0,0.0]",
+       "[409.2,580.0,0.0]", "[1422.9,250.0,0.0]"},
+  };
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    testing_support::TempDir data;
+    driver::Options o;
+    o.headless = true;
+    o.dataDir = data.path();
+    o.scene = OB_ASSETS_DIR "/scenes/office.json";
+    o.screenWidth = s.w;
+    o.screenHeight = s.h;
+    driver::Session session(o);
+    driver::HeadlessFrontEnd frontEnd;
+    driver::Driver driver(session, frontEnd);
+    const auto run = [&](const std::string& line) {
+      nlohmann::json reply = driver.execute(line);
+      EXPECT_EQ(reply.value("ok", false), true) << line << ": " << reply.dump();
+      return reply;
+    };
+    const auto expectAt = [&](const std::string& name, const char* position) {
+      const nlohmann::json reply = run("get " + name);
+      EXPECT_EQ(reply["position"].dump(), position) << name;
+      EXPECT_EQ(reply["scale"].dump(), s.scale) << name;
+      EXPECT_EQ(reply["shown"], true) << name;
+    };
+    expectAt("\"Canvas/Fixed Joystick\"", s.joystick);
+    expectAt("Canvas/privacy", s.privacy);
+    expectAt("Canvas/goldtext", s.goldtext);
+    expectAt("Canvas/version", "[6.0,4.0,0.0]");
+    expectAt("Canvas/senden", s.senden);
+    run("press playbt");
+    run("step");
+    expectAt("Canvas/Attack", s.attack);
+  }
 }
 
 }  // namespace

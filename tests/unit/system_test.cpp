@@ -45,20 +45,16 @@ bool noChildren() {
   return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-// Waits until `pid` has exited, without reaping it.
-bool becomesZombie(pid_t pid) {
+// Waits until `pid` is reaped by someone else: the check itself reaps nothing.
+bool reapedByItself(pid_t pid) {
   for (int i = 0; i < 1000; ++i) {
     siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+    errno = 0;
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD)
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
-}
-
-bool reaped(pid_t pid) {
-  errno = 0;
-  return ::waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
 struct Opened {
@@ -103,7 +99,7 @@ TEST(System, HeadlessRecordsAddressesWithoutOpening) {
   EXPECT_TRUE(noChildren()) << "headless must not spawn an opener";
 }
 
-TEST(System, WindowHandsTheAddressToXdgOpenAsOneArgument) {
+TEST(System, WindowHandsTheAddressToXdgOpenAsOneArgumentAndReapsIt) {
   TempDir bin;
   {
     std::ofstream script(bin.path() / "xdg-open");
@@ -126,19 +122,18 @@ TEST(System, WindowHandsTheAddressToXdgOpenAsOneArgument) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].args, std::vector<std::string>{first});
     const pid_t firstPid = reports[0].pid;
-    ASSERT_TRUE(becomesZombie(firstPid));
+    EXPECT_TRUE(reapedByItself(firstPid)) << "a finished opener is left a zombie";
 
     ::testing::internal::CaptureStderr();
     sys.openUrl("--help");  // would be an option to the opener
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("--help"), std::string::npos);
-    EXPECT_TRUE(reaped(firstPid)) << "a finished opener is reaped on the next call";
 
     sys.openUrl(second);
     reports = waitForReports(bin.path(), 2);
     ASSERT_EQ(reports.size(), 2u);
     const Opened& later = reports[0].pid == firstPid ? reports[1] : reports[0];
     EXPECT_EQ(later.args, std::vector<std::string>{second});
-    ASSERT_TRUE(becomesZombie(later.pid));
+    EXPECT_TRUE(reapedByItself(later.pid)) << "a finished opener is left a zombie";
     EXPECT_EQ(sys.openedUrls(), (std::vector<std::string>{first, "--help", second}));
   }
   EXPECT_TRUE(noChildren()) << "no zombie outlives the System";

@@ -18,7 +18,14 @@ void logStep(const std::string& s) {
 // Logs each step with its object's name.
 class StepLogger : public eng::Component {
  public:
+  // State kept in a part, listed under the logger's own names.
+  struct Tally {
+    int misses = 0;
+    float last = 0;
+  };
   int hits = 0;
+  int level = 0;
+  Tally tally;
   float speed = 0;
   eng::Ref<eng::GameObject> other;
   eng::Prefab spawn;
@@ -69,9 +76,12 @@ void registerTestTypes() {
     eng::Registry::instance()
         .define<StepLogger>("StepLogger")
         .field("speed", &StepLogger::speed)
+        .field("level", &StepLogger::level)
         .field("other", &StepLogger::other)
         .field("spawn", &StepLogger::spawn)
         .state("hits", &StepLogger::hits)
+        .state("misses", &StepLogger::tally, &StepLogger::Tally::misses)
+        .field("last", &StepLogger::tally, &StepLogger::Tally::last)
         .method("hit", &StepLogger::hit)
         .method("later", &StepLogger::later)
         .method("add", &StepLogger::add);
@@ -196,6 +206,32 @@ TEST_F(WorldTest, DestroyTakesEffectAtEndOfFrameAndEmptiesHandles) {
   EXPECT_FALSE(b);
   EXPECT_FALSE(bl);
   EXPECT_FALSE(logger("a").other);
+}
+
+TEST_F(WorldTest, AHandleStaysEmptyWhenItsSlotGoesToANewObject) {
+  load(kTwo);
+  eng::Ref<eng::GameObject> b(world.findPath("b"));
+  world.destroy(*b);
+  world.frame(1 / 60.f);
+  ASSERT_FALSE(b);
+  // The slot just freed is the next one handed out; its generation tells the two apart.
+  eng::GameObject& fresh = world.createObject("fresh");
+  const eng::Ref<eng::GameObject> f(fresh);
+  EXPECT_EQ(f.handle().index, b.handle().index);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(f.get(), &fresh);
+}
+
+TEST_F(WorldTest, AWorldGivesBackEveryHandleSlotItTook) {
+  const std::size_t before = eng::Handles::live();
+  {
+    eng::World other;
+    eng::openScene(other, eng::SceneFile::parse(kTwo, "test.json"));
+    other.destroy(*other.findPath("a"));
+    other.frame(1 / 60.f);
+    EXPECT_GT(eng::Handles::live(), before);
+  }
+  EXPECT_EQ(eng::Handles::live(), before);
 }
 
 TEST_F(WorldTest, DelayedDestroyWaitsItsSeconds) {
@@ -346,6 +382,18 @@ struct LoadErrorCase {
   const char* mustName;
 };
 
+// What loading the file into a fresh world reports; a failure of the test when it loads.
+std::string loadError(const std::string& json) {
+  try {
+    eng::World w;
+    eng::SceneFile::parse(json, "test.json")->build(w);
+    ADD_FAILURE() << "loaded without error";
+  } catch (const eng::SceneLoadError& e) {
+    return e.what();
+  }
+  return {};
+}
+
 TEST_F(WorldTest, LoaderErrorsNameTheObjectAndField) {
   const LoadErrorCase cases[] = {
       {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "speed": "fast"}]}]})", "\"a\""},
@@ -359,6 +407,7 @@ TEST_F(WorldTest, LoaderErrorsNameTheObjectAndField) {
       {R"({"objects": [{"name": "a", "position": [0, 0]}]})", "\"position\""},
       {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "spawn": "none"}]}]})", "\"spawn\""},
       {R"({"objects": [{"name": "a"}],)", "test.json"},
+      {R"({"ignore": [[4294967297, 1]], "objects": []})", "\"ignore\": 4294967297 is not a layer"},
       {R"({"objs": []})", "\"objs\""},
       {R"({"objects": [], "prefabs": [{"name": "p", "children": [{"name": "q", "components": [{"type": "StepLogger", "sped": 1}]}]}]})",
        "p/q"},
@@ -367,15 +416,99 @@ TEST_F(WorldTest, LoaderErrorsNameTheObjectAndField) {
   };
   for (const LoadErrorCase& c : cases) {
     SCOPED_TRACE(c.json);
-    try {
-      eng::World w;
-      eng::SceneFile::parse(c.json, "test.json")->build(w);
-      ADD_FAILURE() << "loaded without error";
-    } catch (const eng::SceneLoadError& e) {
-      std::string msg = e.what();
-      EXPECT_NE(msg.find("test.json"), std::string::npos) << msg;
-      EXPECT_NE(msg.find(c.mustName), std::string::npos) << msg;
-    }
+    const std::string msg = loadError(c.json);
+    EXPECT_NE(msg.find("test.json"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.mustName), std::string::npos) << msg;
+  }
+}
+
+// Each refused at load with the file, the object's path and the field in the message:
+// numbers beyond their field's type, and flags that are no flags, in objects and prefabs.
+TEST_F(WorldTest, LoaderRefusesValuesOutOfRange) {
+  struct Case {
+    const char* json;
+    const char* where;
+    const char* field;
+  } cases[] = {
+      {R"({"objects": [{"name": "a", "position": [0, 1e308, 0]}]})", "object \"a\"", "\"position\""},
+      {R"({"objects": [{"name": "a", "rotation": [0, 0, -3.5e38]}]})", "object \"a\"", "\"rotation\""},
+      {R"({"objects": [{"name": "a", "children": [{"name": "b", "components": [{"type": "StepLogger", "speed": 1e308}]}]}]})",
+       "object \"a/b\", component \"StepLogger\"", "\"speed\""},
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "level": 4294967297}]}]})",
+       "object \"a\", component \"StepLogger\"", "\"level\""},
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "level": -2147483649}]}]})",
+       "object \"a\", component \"StepLogger\"", "\"level\""},
+      {R"({"objects": [{"name": "a", "layer": 4294967297}]})", "object \"a\"", "\"layer\""},
+      {R"({"objects": [{"name": "a", "keep": "yes"}]})", "object \"a\"", "\"keep\""},
+      {R"({"objects": [], "prefabs": [{"name": "p", "keep": "x"}]})", "prefab object \"p\"", "\"keep\""},
+      {R"({"objects": [], "prefabs": [{"name": "p", "layer": 4294967297}]})", "prefab object \"p\"", "\"layer\""},
+      {R"({"objects": [], "prefabs": [{"name": "p", "children": [{"name": "q", "scale": [1, 1e39, 1]}]}]})",
+       "prefab object \"p/q\"", "\"scale\""},
+      {R"({"objects": [], "prefabs": [{"name": "p", "components": [{"type": "StepLogger", "speed": -1e300}]}]})",
+       "prefab object \"p\", component \"StepLogger\"", "\"speed\""},
+      {R"({"objects": [], "prefabs": [{"name": "p", "components": [{"type": "StepLogger", "level": 4294967297}]}]})",
+       "prefab object \"p\", component \"StepLogger\"", "\"level\""},
+      {R"({"objects": [], "prefabs": [{"name": "p", "components": [{"type": "StepLogger", "enabled": "no"}]}]})",
+       "prefab object \"p\", component \"StepLogger\"", "\"enabled\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const std::string msg = loadError(c.json);
+    EXPECT_EQ(msg.rfind(std::string("test.json: ") + c.where + ": field " + c.field, 0), 0u) << msg;
+  }
+  // At the edges of their ranges the same values load.
+  load(R"({"objects": [{"name": "a", "layer": 31, "position": [0, 3.4e38, 0],
+                        "components": [{"type": "StepLogger", "level": -2147483648, "speed": -3.4e38}]}]})");
+  EXPECT_EQ(world.findPath("a")->layer, 31);
+  EXPECT_EQ(logger("a").level, -2147483648);
+  EXPECT_FLOAT_EQ(logger("a").speed, -3.4e38f);
+}
+
+namespace {
+
+// `levels` objects, each the only child of the one before; names n0, n1, ...
+std::string nestedObjects(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += R"({"name": "n)" + std::to_string(i) + R"(", "children": [)";
+  for (int i = 0; i < levels; ++i) s += "]}";
+  return s;
+}
+
+}  // namespace
+
+// Nesting is bounded where the file is read, before any of it is built or copied, so that
+// no depth a file can reach overflows the stack or takes quadratic time and memory.
+TEST_F(WorldTest, SceneNestingIsBounded) {
+  std::string path = "n0";
+  for (int i = 1; i < 256; ++i) path += "/n" + std::to_string(i);
+  load("{\"objects\": [" + nestedObjects(256) + "]}");
+  ASSERT_NE(world.findPath(path), nullptr);
+
+  const std::string deepArray = std::string(20000, '[') + std::string(20000, ']');
+  // Names that come after the children are not known yet where the limit is passed.
+  std::string unnamed;
+  for (int i = 0; i < 300; ++i) unnamed += R"({"children": [)";
+  for (int i = 0; i < 300; ++i) unnamed += R"(], "name": "x"})";
+  struct Case {
+    std::string json;
+    std::string message;
+  } cases[] = {
+      {"{\"objects\": [" + nestedObjects(257) + "]}",
+       "test.json: object \"" + path + "\": children nest deeper than 256 levels"},
+      {"{\"objects\": [" + nestedObjects(20000) + "]}",
+       "test.json: object \"" + path + "\": children nest deeper than 256 levels"},
+      {"{\"objects\": [], \"prefabs\": [" + nestedObjects(10000) + "]}",
+       "test.json: prefab object \"" + path + "\": children nest deeper than 256 levels"},
+      {"{\"objects\": [" + unnamed + "]}", "test.json: object \"?/?/?"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "StepLogger", "other": )" + deepArray + "}]}]}",
+       "test.json: object \"a\": field \"components\": values nest deeper than 32 levels"},
+      {R"({"objects": [], "layers": )" + deepArray + "}", "test.json: field \"layers\": values nest deeper than 32 levels"},
+      {deepArray, "test.json: values nest deeper than 32 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 200));
+    const std::string msg = loadError(c.json);
+    EXPECT_EQ(msg.rfind(c.message, 0), 0u) << msg.substr(0, 300);
   }
 }
 
@@ -391,6 +524,13 @@ TEST_F(WorldTest, FieldsReadAndWriteThroughTheRegistry) {
   } none;
   t->field("hits")->set(a, 4, none);
   EXPECT_EQ(a.hits, 4);
+  t->field("misses")->set(a, 2, none);
+  t->field("last")->set(a, 0.5, none);
+  EXPECT_EQ(a.tally.misses, 2);
+  EXPECT_EQ(a.tally.last, 0.5f);
+  EXPECT_EQ(t->field("misses")->get(a), 2);
+  EXPECT_FALSE(t->field("misses")->fromScene);
+  EXPECT_TRUE(t->field("last")->fromScene);
   double args[] = {3};
   t->method("add")->call(a, args);
   EXPECT_EQ(a.hits, 7);
