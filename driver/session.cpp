@@ -79,6 +79,10 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       std::string_view v = value();
       if (v.empty()) throw OptionError("--record: empty file name");
       o.record = std::filesystem::path(v);
+    } else if (a == "--lang") {
+      std::string_view v = value();
+      o.language = game::languageFromCode(v);
+      if (!o.language) throw OptionError("--lang: expected ja or en, got \"" + std::string(v) + "\"");
     } else if (a == "--audio-out") {
       std::string_view v = value();
       if (v.empty()) throw OptionError("--audio-out: empty file name");
@@ -114,6 +118,7 @@ std::string usage() {
          "  --scene FILE      use FILE as scene 0 instead of the office\n"
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
+         "  --lang ja|en      the language shown (default ja headless; in the window the one chosen, else the system's)\n"
          "  --audio-out FILE  with --headless, write the sound the run played to FILE (WAV) at its end\n"
          "  --version         print the game's name and version\n"
          "  --help            show this text\n";
@@ -135,6 +140,14 @@ Session::Session(const Options& options) : options_(options) {
 
   store_ = std::make_shared<eng::Store>(options_.dataDir ? *options_.dataDir : eng::Store::defaultDir());
   system_ = std::make_shared<eng::System>(options_.headless);
+
+  // Before the scene is built: its labels take their texts as they awake.
+  const int stored = store_->getInt(game::kLanguageKey, -1);
+  game::setLanguage(options_.language ? *options_.language
+                    : options_.headless ? game::Language::Japanese
+                    : stored == 0       ? game::Language::Japanese
+                    : stored == 1       ? game::Language::English
+                                        : game::systemLanguage());
 
   world_ = std::make_unique<eng::World>(wo);
   if (options_.score) world_->audio().setScore(std::make_shared<eng::Score>(eng::loadScore(*options_.score)));

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/text/texts.h"
+
 namespace eng {
 class World;
 class Store;
@@ -40,6 +42,9 @@ struct Options {
   bool pauseOnBlur = false;
   // The music's score; none: no music.
   std::optional<std::filesystem::path> score;
+  // The language shown; absent: Japanese headless, so that scripts keep their
+  // transcripts; in the window the stored choice, else the system's.
+  std::optional<game::Language> language;
   // Headless: what the run would have played is written to this WAV file at its end.
   std::optional<std::filesystem::path> audioOut;
   bool help = false;

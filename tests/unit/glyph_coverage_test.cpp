@@ -2,8 +2,8 @@
 // fontconfig picks for ":lang=ja", opened and rendered through FreeType by the
 // same desktop::Font the window's painter uses. The texts are gathered where they
 // live, not copied here: every string of the office scene (objects and prefabs),
-// the question bank, and the string literals of the game's sources and the ad
-// screen, read at test time.
+// every language's table of texts, the question bank, and the string literals of
+// the game's sources and the ad screen, read at test time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,6 +140,15 @@ std::vector<ShownText> sceneTexts() {
   return out;
 }
 
+// Every language's table of texts (assets/text/*.json).
+std::vector<ShownText> tableTexts() {
+  std::vector<ShownText> out;
+  for (const auto& entry : fs::directory_iterator(fs::path(OB_ASSETS_DIR) / "text"))
+    if (entry.path().extension() == ".json")
+      jsonTexts(nlohmann::json::parse(readFile(entry.path())), entry.path().filename().string(), out);
+  return out;
+}
+
 std::vector<ShownText> bankTexts() {
   std::vector<ShownText> out;
   for (const game::BankEntry& e : game::questionBank()) {
@@ -207,14 +216,15 @@ TEST(GlyphCoverage, ReadsLiteralsOfSourceCode) {
 
 TEST(GlyphCoverage, EveryTextTheGameShowsHasItsGlyphs) {
   desktop::Font font(":lang=ja");
-  const std::vector<ShownText> scene = sceneTexts(), bank = bankTexts(), code = codeTexts();
+  const std::vector<ShownText> scene = sceneTexts(), tables = tableTexts(), bank = bankTexts(), code = codeTexts();
   // The gathering found what it should, so an empty result means covered, not unread.
   EXPECT_TRUE(hasText(scene, "出社する")) << "the scene's texts were not read";
   EXPECT_EQ(bank.size(), 4 * game::questionBank().size());
-  EXPECT_TRUE(hasText(code, "発狂\nモード")) << "game/boss's labels were not read";
-  EXPECT_TRUE(hasText(code, "広告")) << "the ad screen's texts were not read";
+  EXPECT_TRUE(hasText(tables, "発狂\nモード")) << "the Japanese texts were not read";
+  EXPECT_TRUE(hasText(tables, "Berserk\nMode")) << "the English texts were not read";
 
   std::vector<ShownText> all = scene;
+  all.insert(all.end(), tables.begin(), tables.end());
   all.insert(all.end(), bank.begin(), bank.end());
   all.insert(all.end(), code.begin(), code.end());
   for (const std::string& m : missingGlyphs(font, all)) ADD_FAILURE() << m;
