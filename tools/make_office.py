@@ -503,14 +503,14 @@ def tx(key):
 
 
 def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None,
-          grid=False, pivot=None, backing=None):
+          grid=False, pivot=None, backing=None, blocks=False):
     rect = {"type": "RectTransform", "size": list(size)}
     if pivot is not None:
         rect["pivot"] = list(pivot)
     comps = [rect]
     if backing is not None:
-        # A plate behind the text that lets touches through to the view.
-        comps.append({"type": "Image", "color": list(backing), "raycastTarget": False})
+        # A plate behind the text; it lets touches through to the controls beneath unless it blocks.
+        comps.append({"type": "Image", "color": list(backing), "raycastTarget": blocks})
     shown = {"text": _TEXTS[text], "key": str(text)} if isinstance(text, Key) else {"text": text}
     comps.append({"type": "Text", **shown, "fontSize": font, "color": list(color), "alignment": align})
     if grid:
@@ -535,13 +535,33 @@ def each(method, args=None):
     return [bind(c, "player", method, args) for c in EACH]
 
 
-def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True, pivot=(0.5, 0.5)):
-    comps = [{"type": "RectTransform", "size": list(size), "pivot": list(pivot)},
-             {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "onValueChanged": calls}]
+def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True, pivot=(0.5, 0.5),
+           interactable=True):
+    control = {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "onValueChanged": calls}
+    if not interactable:
+        control["interactable"] = False
+    comps = [{"type": "RectTransform", "size": list(size), "pivot": list(pivot)}, control]
     if grid:
         comps.append({"type": "BuutonTransform"})
     caption = ((0.5 - pivot[0]) * size[0], 24, 0)
     return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=caption)])
+
+
+def exit_button():
+    # The pause button hangs below the exit button, so that it is shown with it for the day.
+    b = button("ExitBt", tx("day.leave"), (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95))
+    b["children"].append(button("PauseBt", tx("pause.button"), (120, 56), [bind("Canvas/Pause", "pause", "Pause")], pos=(0, -72, 0),
+                                grid=False, font=18))
+    return b
+
+
+def options_slider():
+    # The UI size in percent; its `options` component also serves the panel's other screen options.
+    s = slider("uisize", 75, 250, 100, [bind("Canvas/Setting/uisize", "options", "SetUiSize")], pos=(190, 75, 0),
+               text=tx("settings.uiSize"), grid=False)
+    s["components"].append({"type": "options", "uisize": "Canvas/Setting/uisize", "blurBt": "Canvas/Setting/pauseblur",
+                            "quitAsk": "Canvas/QuitAsk"})
+    return s
 
 
 def save_notice():
@@ -575,7 +595,7 @@ def canvas():
         # the board, which draw over it too.
         obj("senden", (0, 0, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [420, 220], "anchored": True, "anchor": [0.22, 0.58]},
-            {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]}, {"type": "BuutonTransform"}], children=[
+            {"type": "Image", "color": [0.3, 0.5, 0.8, 1]}, {"type": "BuutonTransform"}], children=[
             label("Text", tx("promo.text"), (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
             button("sendengo", tx("promo.go"), (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
             button("sendenexit", tx("promo.close"), (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
@@ -584,33 +604,59 @@ def canvas():
         button("LayUpBt", tx("item.pickup"), (110, 110), each("LayUp"), font=24, active=False),
         button("HakyoBt", tx("mode.berserk"), (110, 90), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
         button("TalkBt", tx("day.talk"), (120, 80), each("mondaii", [1]), font=22),
-        button("ExitBt", tx("day.leave"), (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95)),
-        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.75)),
+        exit_button(),
+        # The question blocks the controls beneath its plate, and only those.
+        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.92), blocks=True),
         # Narrow enough that the lowest answer clears the action button (its left edge is at 919
         # on a 1280x720 screen); the longest answer, 18 characters, still fits on one line.
         button("a1", "", (540, 70), each("A1"), font=22),
         button("a2", "", (540, 70), each("A2"), font=22),
         button("a3", "", (540, 70), each("A3"), font=22),
-        slider("Slider", 0, 200, 0, [], text=tx("day.sales.start"), size=(180, 26), pivot=LEFT),
-        slider("Slider1", 0, 100, 50, [], text=tx("day.trust.start"), size=(180, 26), pivot=LEFT),
-        slider("Slider2", 0, 100, 50, [], text=tx("day.stress.start"), size=(180, 26), pivot=LEFT),
+        # The day's meters: read-only bars the game fills.
+        slider("Slider", 0, 200, 0, [], text=tx("day.sales.start"), size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider1", 0, 100, 50, [], text=tx("day.trust.start"), size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider2", 0, 100, 50, [], text=tx("day.stress.start"), size=(180, 26), pivot=LEFT, interactable=False),
         # The version in the lower-left corner: no grid point either, and none needed.
         label("version", game_name_and_version(), (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
         # Beside the version: says when saves wait for another program or are off for the run; empty otherwise.
         save_notice(),
+        # The pause of a day, under the settings panel that it opens; no grid point: anchored at the centre.
+        obj("Pause", (0, 0, 0), layer="ui", active=False, comps=[
+            {"type": "RectTransform", "size": [460, 260], "anchored": True, "anchor": [0.5, 0.5]}, {"type": "Image", "color": [0.12, 0.14, 0.18, 1]},
+            {"type": "BuutonTransform"}, {"type": "pause", "manager": mc}], children=[
+            label("Title", tx("pause.title"), (400, 60), 40, color=(1, 1, 1, 1), pos=(0, 60, 0)),
+            button("resume", tx("pause.resume"), (170, 64), [bind("Canvas/Pause", "pause", "Resume")], pos=(-100, -60, 0), grid=False,
+                   font=24, color=(1, 0.85, 0.3, 0.97)),
+            button("pausesettings", tx("pause.settings"), (170, 64), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")],
+                   pos=(100, -60, 0), grid=False, font=24, color=(0.95, 0.95, 0.95, 0.97))]),
+        # Two columns: the game's settings on the left, the screen's on the right.
         obj("Setting", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [520, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
+            {"type": "RectTransform", "size": [760, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 1]},
             {"type": "BuutonTransform"}], children=[
             label("Title", tx("settings.title"), (400, 40), 28, pos=(0, 135, 0)),
-            button("Language", tx("settings.language"), (160, 34), [bind("Languages", "languages", "Next")],
-                   pos=(165, 135, 0), grid=False, font=16),
-            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(0, 75, 0), text=tx("settings.bgm"), grid=False),
-            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(0, 10, 0), text=tx("settings.se"), grid=False),
-            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(0, -55, 0), text=tx("settings.walk"), grid=False),
-            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(0, -120, 0), text=tx("settings.vanish"), grid=False)]),
+            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(-190, 75, 0), text=tx("settings.bgm"), grid=False),
+            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(-190, 10, 0), text=tx("settings.se"), grid=False),
+            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(-190, -55, 0), text=tx("settings.walk"), grid=False),
+            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(-190, -120, 0), text=tx("settings.vanish"), grid=False),
+            options_slider(),
+            button("pauseblur", tx("settings.blurOn"), (300, 50), [bind("Canvas/Setting/uisize", "options", "TogglePauseOnBlur")],
+                   pos=(190, -10, 0), grid=False, font=18),
+            button("Language", tx("settings.language"), (150, 34), [bind("Languages", "languages", "Next")],
+                   pos=(295, 135, 0), grid=False, font=16),
+            button("quit", tx("settings.quit"), (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
+                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97))]),
+        # Quitting asks first; it draws over the settings panel.
+        obj("QuitAsk", (0, 0, 0), layer="ui", active=False, comps=[
+            {"type": "RectTransform", "size": [420, 200], "anchored": True, "anchor": [0.5, 0.5]},
+            {"type": "Image", "color": [0.12, 0.14, 0.18, 1]}, {"type": "BuutonTransform"}], children=[
+            label("Text", tx("quit.ask"), (400, 60), 26, color=(1, 1, 1, 1), pos=(0, 45, 0)),
+            button("quityes", tx("quit.yes"), (160, 60), [bind("Canvas/Setting/uisize", "options", "Quit")], pos=(-95, -45, 0),
+                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
+            button("quitno", tx("quit.no"), (160, 60), [bind("Canvas/Setting/uisize", "options", "CancelQuit")], pos=(95, -45, 0),
+                   grid=False, font=20)]),
         obj("Kekka", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 0.97]},
+            {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 1]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
             label("Text", tx("info.text"),
                   (580, 380), 24)]),
@@ -690,7 +736,7 @@ def prefabs():
 
 def main():
     objects = [manager()] + characters() + room() + employees() + props() + title_stage() + [canvas()]
-    # The music follows the manager's day.
+    # The music follows the manager's day; the settings panel's language button turns the languages.
     objects.append({"name": "Sound", "components": [{"type": "music", "manager": "Main Camera"}]})
     objects.append({"name": "Languages", "components": [{"type": "languages"}]})
     # The ad service stands last, so that a bare "situgi" names the main canvas's label.
