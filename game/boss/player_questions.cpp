@@ -82,10 +82,10 @@ void player::mondaii(int aa) {
   show(an1, true);
   show(an2, true);
   show(an3, true);
-  setLabel(situgi, e.question);
-  setLabel(an1, e.answers[0]);
-  setLabel(an2, e.answers[1]);
-  setLabel(an3, e.answers[2]);
+  setLabel(situgi, bankText(e.question));
+  setLabel(an1, bankText(e.answers[0]));
+  setLabel(an2, bankText(e.answers[1]));
+  setLabel(an3, bankText(e.answers[2]));
 }
 
 void player::A1() { answer(0); }

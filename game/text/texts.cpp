@@ -77,4 +77,9 @@ std::string format(std::string_view key, std::initializer_list<std::string> valu
   return out;
 }
 
+std::string_view bankText(std::string_view japanese) {
+  if (shown == Language::Japanese) return japanese;
+  return text(std::string(kBankPrefix) + std::string(japanese));
+}
+
 }  // namespace game

@@ -41,4 +41,10 @@ const std::string& text(std::string_view key);
 // The text with {0}, {1}, ... replaced by `values` in order.
 std::string format(std::string_view key, std::initializer_list<std::string> values);
 
+// A question or an answer of the question bank in the language shown. The bank
+// (game/boss/bank_data.cpp) holds the Japanese, the reference; the other tables
+// hold each of its texts under "bank:" and the Japanese.
+inline constexpr std::string_view kBankPrefix = "bank:";
+std::string_view bankText(std::string_view japanese);
+
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "desktop/text_layout.h"
 #include "desktop/ui_painter.h"
 #include "driver/session.h"
+#include "game/boss/bank.h"
 #include "game/text/languages.h"
 #include "game/text/texts.h"
 #include "platform/scene/world.h"
@@ -43,8 +44,17 @@ struct LanguageGuard {
 TEST(Texts, EveryKeyInEveryLanguageWithTheSamePlaceholders) {
   const game::TextTable& ja = game::texts(Language::Japanese);
   ASSERT_GT(ja.size(), 40u);
+  // The bank's Japanese is in the bank; every other language has each of its texts.
+  std::set<std::string> bank;
+  for (const game::BankEntry& e : game::questionBank()) {
+    bank.insert(std::string(game::kBankPrefix) + std::string(e.question));
+    for (std::string_view a : e.answers) bank.insert(std::string(game::kBankPrefix) + std::string(a));
+  }
+  for (const auto& [key, text] : ja) EXPECT_FALSE(key.starts_with(game::kBankPrefix)) << key;
   for (Language l : game::kLanguages) {
     const game::TextTable& t = game::texts(l);
+    if (l != Language::Japanese)
+      for (const std::string& key : bank) EXPECT_TRUE(t.count(key)) << game::languageCode(l) << ".json lacks " << key;
     for (const auto& [key, text] : ja) {
       const auto it = t.find(key);
       if (it == t.end()) {
@@ -54,7 +64,8 @@ TEST(Texts, EveryKeyInEveryLanguageWithTheSamePlaceholders) {
       EXPECT_FALSE(it->second.empty()) << game::languageCode(l) << " " << key;
       EXPECT_EQ(placeholders(it->second), placeholders(text)) << game::languageCode(l) << " " << key;
     }
-    for (const auto& [key, text] : t) EXPECT_TRUE(ja.count(key)) << game::languageCode(l) << ".json has extra " << key;
+    for (const auto& [key, text] : t)
+      EXPECT_TRUE(ja.count(key) || bank.count(key)) << game::languageCode(l) << ".json has extra " << key;
   }
 }
 
@@ -191,6 +202,14 @@ std::vector<Written> writtenTexts() {
       {"Canvas/Slider2/Text", {text("figure.stress") + "100 -99"}},
       {"Canvas/hozon", {text("save.waiting"), text("save.off")}},
   };
+  // Every question and answer of the bank on the question label and the answer buttons.
+  Written question{"Canvas/situgi", {}}, answers{"Canvas/a1", {}};
+  for (const game::BankEntry& e : game::questionBank()) {
+    question.texts.emplace_back(game::bankText(e.question));
+    for (std::string_view a : e.answers) answers.texts.emplace_back(game::bankText(a));
+  }
+  out.push_back(question);
+  out.push_back(answers);
   std::vector<std::string> axes;
   for (int k = 0; k < 4; ++k) {
     const std::string n = std::to_string(k);
