@@ -215,7 +215,7 @@ TEST(GlyphCoverage, ReadsLiteralsOfSourceCode) {
 }
 
 TEST(GlyphCoverage, EveryTextTheGameShowsHasItsGlyphs) {
-  desktop::Font font(":lang=ja");
+  desktop::Font font(desktop::FontconfigSource(":lang=ja"));
   const std::vector<ShownText> scene = sceneTexts(), tables = tableTexts(), bank = bankTexts(), code = codeTexts();
   // The gathering found what it should, so an empty result means covered, not unread.
   EXPECT_TRUE(hasText(scene, "出社する")) << "the scene's texts were not read";
@@ -231,7 +231,7 @@ TEST(GlyphCoverage, EveryTextTheGameShowsHasItsGlyphs) {
 }
 
 TEST(GlyphCoverage, ACharacterTheFontLacksIsNamedWithItsPlace) {
-  desktop::Font font(":lang=ja");
+  desktop::Font font(desktop::FontconfigSource(":lang=ja"));
   // Private-use code points: no font for Japanese assigns them.
   const std::vector<ShownText> texts = {
       {"probe A", "出社する"}, {"probe B", "発狂\uE000モード"}, {"probe C", "\uE000"}, {"probe D", "\U0010FFFD"}};

@@ -90,9 +90,10 @@ TEST(Texts, LookupFormatLocalesAndCodes) {
   EXPECT_FALSE(game::languageFromCode("EN"));
 }
 
-driver::Options office(const TempDir& data, bool headless) {
+// `window`: the language as the window picks it (the stored choice, else the system's).
+driver::Options office(const TempDir& data, bool window) {
   driver::Options o;
-  o.headless = headless;
+  o.languageFromSettings = window;
   o.scene = OB_ASSETS_DIR "/scenes/office.json";
   o.dataDir = data.path();
   return o;
@@ -113,10 +114,10 @@ TEST(Texts, TheLanguageFollowsTheSystemAtFirstStartAndTheStoredChoiceAfter) {
   ::unsetenv("LC_MESSAGES");
   {
     ::setenv("LANG", "en_GB.UTF-8", 1);
-    driver::Session first(office(data, false));
+    driver::Session first(office(data, true));
     EXPECT_EQ(label(first, "playbt"), "Clock In");
     ::setenv("LANG", "ja_JP.UTF-8", 1);
-    driver::Session again(office(data, false));
+    driver::Session again(office(data, true));
     EXPECT_EQ(label(again, "playbt"), "出社する");
     // The settings panel's button: English, stored, and the title built again in it.
     again.world().findPath("Languages")->getComponent<game::languages>()->Next();
@@ -127,13 +128,13 @@ TEST(Texts, TheLanguageFollowsTheSystemAtFirstStartAndTheStoredChoiceAfter) {
   }
   {
     // Restarted with a Japanese system: the stored choice wins.
-    driver::Session restarted(office(data, false));
+    driver::Session restarted(office(data, true));
     EXPECT_EQ(label(restarted, "playbt"), "Clock In");
     EXPECT_EQ(label(restarted, "Canvas/Setting/Language"), "Language: English");
     // Headless runs show Japanese unless told, whatever is stored, and store nothing.
-    driver::Session headless(office(data, true));
+    driver::Session headless(office(data, false));
     EXPECT_EQ(label(headless, "playbt"), "出社する");
-    driver::Options en = office(data, true);
+    driver::Options en = office(data, false);
     en.language = Language::English;
     driver::Session told(en);
     EXPECT_EQ(label(told, "goldtext"), "Total Sales 0");
@@ -222,10 +223,10 @@ std::vector<Written> writtenTexts() {
 
 TEST(Texts, NoTextOverflowsItsControlAt1280x720) {
   LanguageGuard guard;
-  desktop::Font font(":lang=ja");
+  desktop::Font font(desktop::FontconfigSource(":lang=ja"));
   for (Language l : game::kLanguages) {
     TempDir data;
-    driver::Options o = office(data, true);
+    driver::Options o = office(data, false);
     o.language = l;
     driver::Session s(o);
     std::vector<Fit> fits;
