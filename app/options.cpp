@@ -1,18 +1,15 @@
 #include "app/options.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+
+#include "driver/parse_number.h"
 
 namespace app {
 
 namespace {
 
-template <class T>
-bool parseWhole(std::string_view s, T& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-}
+using driver::parseWhole;
 
 void parseScreen(std::string_view v, Options& o) {
   auto bad = [&] {

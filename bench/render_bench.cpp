@@ -9,7 +9,6 @@
 // warm-up), so that both sides draw the very same picture. glFinish closes each item.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,6 @@
 #include "desktop/window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <iostream>

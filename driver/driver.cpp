@@ -98,7 +98,7 @@ bool isCommandLine(std::string_view line) {
 
 double Args::number(std::size_t i, std::string_view what) const {
   double d = 0;
-  if (!parseExact(words[i], d) || !std::isfinite(d)) fail(std::string(what) + ": expected a number, got " + inQuotes(words[i]));
+  if (!parseWhole(words[i], d) || !std::isfinite(d)) fail(std::string(what) + ": expected a number, got " + inQuotes(words[i]));
   return d;
 }
 
@@ -110,7 +110,7 @@ float Args::number32(std::size_t i, std::string_view what) const {
 
 int Args::integer(std::size_t i, std::string_view what) const {
   int v = 0;
-  if (!parseExact(words[i], v)) fail(std::string(what) + ": expected a whole number, got " + inQuotes(words[i]));
+  if (!parseWhole(words[i], v)) fail(std::string(what) + ": expected a whole number, got " + inQuotes(words[i]));
   return v;
 }
 

@@ -3,7 +3,6 @@
 // the commands of one subsystem.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <span>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/parse_number.h"
 #include "platform/math/math.h"
 
 namespace eng {
@@ -38,12 +38,6 @@ struct CommandError : std::runtime_error {
 inline Json success() { return {{"ok", true}}; }
 inline std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 inline Json vec(eng::Vector3 v) { return Json::array({v.x, v.y, v.z}); }
-
-template <class T>
-bool parseExact(std::string_view s, T& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
-}
 
 // Without the blanks the tokenizer splits on, at either end.
 std::string_view trim(std::string_view s);

@@ -44,13 +44,13 @@ std::optional<Json> readByKind(eng::FieldKind kind, const std::string& text, std
   switch (kind) {
     case eng::FieldKind::Int: {
       int v = 0;
-      if (parseExact(text, v)) return Json(v);
+      if (parseWhole(text, v)) return Json(v);
       error = "expected a whole number, got " + inQuotes(text);
       return std::nullopt;
     }
     case eng::FieldKind::Float: {
       float v = 0;
-      if (parseExact(text, v) && std::isfinite(v)) return Json(v);
+      if (parseWhole(text, v) && std::isfinite(v)) return Json(v);
       error = "expected a number, got " + inQuotes(text);
       return std::nullopt;
     }
@@ -66,7 +66,7 @@ std::optional<Json> readByKind(eng::FieldKind kind, const std::string& text, std
       Json list = Json::array();
       for (std::string_view p : splitCommas(text)) {
         float d = 0;
-        if (!parseExact(p, d) || !std::isfinite(d)) {
+        if (!parseWhole(p, d) || !std::isfinite(d)) {
           error = "expected x,y,z, got " + inQuotes(text);
           return std::nullopt;
         }
