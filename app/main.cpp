@@ -13,13 +13,17 @@
 #include "app/options.h"
 #include "app/window_run.h"
 #include "build_settings.h"
+#include "desktop/wav_capture.h"
 #include "driver/assets_dir.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/reply_output.h"
 #include "driver/session.h"
 #include "platform/ads/timed_ad_network.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/score.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 
@@ -81,6 +85,7 @@ int main(int argc, char** argv) {
   driver::Options& sessionOptions = options.session;
   if (!options.headless && !sessionOptions.seed) sessionOptions.seed = std::random_device{}();
   if (!sessionOptions.dataDir) sessionOptions.dataDir = eng::Store::defaultDir();
+  if (assets.dir) sessionOptions.score = *assets.dir / "music" / "score.json";
 
   std::ifstream scriptFile;
   if (options.script) {
@@ -97,11 +102,28 @@ int main(int argc, char** argv) {
   } catch (const eng::SceneLoadError& e) {
     std::cerr << "office-boss: " << e.what() << "\n";
     return 2;
+  } catch (const eng::ScoreError& e) {
+    std::cerr << "office-boss: music: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "office-boss: cannot load scene " << sessionOptions.scene.string() << ": " << e.what() << "\n";
     return 2;
   }
 
   if (!options.headless) return app::runWindow(*session, options, options.script ? &scriptFile : nullptr);
-  return runHeadless(*session, options.script ? static_cast<std::istream&>(scriptFile) : std::cin);
+  std::shared_ptr<desktop::WavCapture> capture;
+  if (options.audioOut) {
+    capture = std::make_shared<desktop::WavCapture>(session->world(), *options.audioOut);
+    session->world().audio().setOutput(capture);
+  }
+  const int status = runHeadless(*session, options.script ? static_cast<std::istream&>(scriptFile) : std::cin);
+  if (capture) {
+    try {
+      capture->finish();
+    } catch (const std::exception& e) {
+      std::cerr << "office-boss: --audio-out: " << e.what() << "\n";
+      return status ? status : 1;
+    }
+  }
+  return status;
 }

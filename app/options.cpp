@@ -67,6 +67,14 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       std::string_view v = value();
       if (v.empty()) throw OptionError("--record: empty file name");
       o.record = std::filesystem::path(v);
+    } else if (a == "--lang") {
+      std::string_view v = value();
+      o.session.language = game::languageFromCode(v);
+      if (!o.session.language) throw OptionError("--lang: expected ja or en, got \"" + std::string(v) + "\"");
+    } else if (a == "--audio-out") {
+      std::string_view v = value();
+      if (v.empty()) throw OptionError("--audio-out: empty file name");
+      o.audioOut = std::filesystem::path(v);
     } else if (a == "--ui-scale") {
       std::string_view v = value();
       int percent = 0;
@@ -89,6 +97,10 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
   }
   if (o.record && o.headless) throw OptionError("--record: records a window session, not with --headless");
   if (o.record && o.script) throw OptionError("--record: records what a player does, not with --script");
+  if (o.audioOut && !o.headless) throw OptionError("--audio-out: writes a headless run's sound, only with --headless");
+  // The window shows the language the player chose, else the system's; a headless run
+  // Japanese unless told, so that scripts keep their transcripts.
+  o.session.languageFromSettings = !o.headless;
   return o;
 }
 
@@ -103,6 +115,8 @@ std::string usage() {
          "  --scene FILE      use FILE as scene 0 instead of the office\n"
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
+         "  --lang ja|en      the language shown (default ja headless; in the window the one chosen, else the system's)\n"
+         "  --audio-out FILE  with --headless, write the sound the run played to FILE (WAV) at its end\n"
          "  --ui-scale P      size of the controls in percent, 75 to 250 (default: the stored setting, else 100)\n"
          "  --version         print the game's name and version\n"
          "  --help            show this text\n";

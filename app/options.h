@@ -22,6 +22,8 @@ struct Options {
   std::optional<std::filesystem::path> record;
   // The window runs no frames and stays silent while it does not have the focus.
   bool pauseOnBlur = false;
+  // Headless: what the run would have played is written to this WAV file at its end.
+  std::optional<std::filesystem::path> audioOut;
   bool help = false;
   bool version = false;
 };

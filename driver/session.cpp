@@ -1,6 +1,8 @@
 #include "driver/session.h"
 
 #include "game/manager/options.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/score.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -19,12 +21,21 @@ Session::Session(const Options& options, eng::Backends backends) : options_(opti
   wo.seed = options_.seed.value_or(1);
 
   if (!backends.store && options_.dataDir) backends.store = std::make_shared<eng::Store>(*options_.dataDir);
-  // Before the scene starts: the controls are placed at their start.
-  auto scaleUi = [this](eng::World& world) {
+  std::shared_ptr<const eng::Score> score;
+  if (options_.score) score = std::make_shared<eng::Score>(eng::loadScore(*options_.score));
+  auto prepare = [this, score](eng::World& world) {
+    // Before the scene starts: the controls are placed at their start.
     world.ui().setScale(options_.uiScale ? static_cast<float>(*options_.uiScale) / 100
                                          : world.store().getFloat(game::kUiScaleKey, 1));
+    // Before the scene is built: its labels take their texts as they awake.
+    const int stored = options_.languageFromSettings ? world.store().getInt(game::kLanguageKey, -1) : 0;
+    game::setLanguage(options_.language ? *options_.language
+                      : stored == 0     ? game::Language::Japanese
+                      : stored == 1     ? game::Language::English
+                                        : game::systemLanguage());
+    world.audio().setScore(score);
   };
-  scenario_ = std::make_unique<game::Scenario>(std::move(scene), wo, std::move(backends), scaleUi);
+  scenario_ = std::make_unique<game::Scenario>(std::move(scene), wo, std::move(backends), prepare);
 }
 
 float Session::uiScale() const { return scenario_->world().ui().scale(); }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "game/scenario.h"
+#include "game/text/texts.h"
 
 namespace eng {
 class World;
@@ -32,6 +33,12 @@ struct Options {
   float frameTime = 1.0f / 60.0f;
   // The UI size in percent (75 to 250) for this run; absent: the stored setting, else 100.
   std::optional<int> uiScale;
+  // The music's score; none: no music.
+  std::optional<std::filesystem::path> score;
+  // The language shown. Absent: the stored choice, else the system's, when
+  // `languageFromSettings` (the window); else Japanese.
+  std::optional<game::Language> language;
+  bool languageFromSettings = false;
 };
 
 class Session {

@@ -130,6 +130,16 @@ std::vector<ShownText> sceneTexts(const fs::path& sourceDir) {
   return out;
 }
 
+std::vector<ShownText> tableTexts(const fs::path& sourceDir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(sourceDir / "assets" / "text"))
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<ShownText> out;
+  for (const fs::path& f : files) jsonTexts(nlohmann::json::parse(readFile(f)), f.filename().string(), out);
+  return out;
+}
+
 std::vector<ShownText> bankTexts() {
   std::vector<ShownText> out;
   for (const game::BankEntry& e : game::questionBank()) {
@@ -142,7 +152,7 @@ std::vector<ShownText> bankTexts() {
 
 std::vector<ShownText> shownTexts(const fs::path& sourceDir) {
   std::vector<ShownText> all = sceneTexts(sourceDir);
-  for (auto part : {bankTexts(), codeTexts(sourceDir)}) all.insert(all.end(), part.begin(), part.end());
+  for (auto part : {tableTexts(sourceDir), bankTexts(), codeTexts(sourceDir)}) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 

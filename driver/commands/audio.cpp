@@ -1,4 +1,4 @@
-// Driver commands on sound: sounds, mixer.
+// Driver commands on sound: sounds, mixer, music, cues.
 #include <optional>
 #include <string>
 
@@ -32,12 +32,30 @@ Json mixer(const Args& a) {
   return reply;
 }
 
+Json music(const Args& a) {
+  const eng::Audio& audio = a.session.world().audio();
+  Json reply = success();
+  reply["music"] = audio.music().empty() ? Json(nullptr) : Json(audio.music());
+  reply["muted"] = audio.groupMuted("BGM");
+  return reply;
+}
+
+Json cues(const Args& a) {
+  Json counts = Json::object();
+  for (const auto& [name, plays] : a.session.world().audio().cuePlays()) counts[name] = plays;
+  Json reply = success();
+  reply["cues"] = std::move(counts);
+  return reply;
+}
+
 }  // namespace
 
 void addAudioCommands(std::vector<Command>& table) {
   table.insert(table.end(), {
       {"sounds", "sounds", 0, 0, &sounds},
       {"mixer", "mixer NAME", 1, 1, &mixer},
+      {"music", "music", 0, 0, &music},
+      {"cues", "cues", 0, 0, &cues},
   });
 }
 

@@ -80,7 +80,7 @@ void addFrameCommands(std::vector<Command>& table);    // step, wait, screenshot
 void addInputCommands(std::vector<Command>& table);    // press, slide, stick, touch, release, screen
 void addObjectCommands(std::vector<Command>& table);   // call, get, field, set, label, flags, place, objects
 void addServiceCommands(std::vector<Command>& table);  // prefs, rand, hash, net, ad, adnet, urls
-void addAudioCommands(std::vector<Command>& table);    // sounds, mixer
+void addAudioCommands(std::vector<Command>& table);    // sounds, mixer, music, cues
 void addScreenCommands(std::vector<Command>& table);   // controls, key, pad, pause
 
 }  // namespace driver

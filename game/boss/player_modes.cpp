@@ -6,7 +6,9 @@
 
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
+#include "game/feel/cues.h"
 #include "game/staff/joy.h"
+#include "game/text/texts.h"
 #include "platform/anim/anim.h"
 #include "platform/physics/components.h"
 #include "platform/scene/world.h"
@@ -113,21 +115,21 @@ void player::raiseFlag(std::string_view name) {
   world().invoke(*this, "refresh", 1.0f);
 }
 
-void player::actionLabel() { setLabel(AtBt, HakMode ? "攻撃" : "おーい"); }
+void player::actionLabel() { setLabel(AtBt, HakMode ? text("action.attack") : text("action.call")); }
 
 void player::HakyoBtPush() {
   if (HakMode) {
     HakMode = false;
-    setLabel(HakBt, "お仕事\nモード");
-    setLabel(AtBt, "おーい");
+    setLabel(HakBt, text("mode.work"));
+    setLabel(AtBt, text("action.call"));
     return;
   }
   HakMode = true;
-  setLabel(HakBt, "発狂\nモード");
-  setLabel(AtBt, "攻撃");
+  setLabel(HakBt, text("mode.berserk"));
+  setLabel(AtBt, text("action.attack"));
   if (carry_.ItemGet) {
-    setLabel(AtBt, "投げる");
-    if (carry_.GetItem && isAxeName(carry_.GetItem->name)) setLabel(AtBt, "攻撃");
+    setLabel(AtBt, text("action.throw"));
+    if (carry_.GetItem && isAxeName(carry_.GetItem->name)) setLabel(AtBt, text("action.attack"));
   }
 }
 
@@ -164,8 +166,9 @@ void player::releaseItem() {
 void player::nageru() {
   eng::GameObject* item = carry_.throwAlong(transform().rotation());
   if (!item) return;
+  feel::cue(world(), "throw", transform().position());
   actionLabel();
-  setLabel(ItemBt, "拾う");
+  setLabel(ItemBt, text("item.pickup"));
   show(ItemBt, false);
   releaseItem();
   // A thrown object never counts as an axe again.
@@ -180,21 +183,23 @@ void player::LayUp() {
     if (!carry_.GetItem) return;
     eng::GameObject& item = *carry_.GetItem;
     const int axe = carry_.pickUp(Hand.get());
-    if (HakMode) setLabel(AtBt, "投げる");
-    setLabel(ItemBt, "置く");
+    feel::cue(world(), "pickup", transform().position());
+    if (HakMode) setLabel(AtBt, text("action.throw"));
+    setLabel(ItemBt, text("item.putdown"));
     if (axe >= 0) {
-      setLabel(AtBt, "攻撃");
+      setLabel(AtBt, text("action.attack"));
       const std::array<const eng::Ref<eng::GameObject>*, 4> models = {&wep, &wep1, &wep2, &wep3};
       show(*models[axe], true);
       item.setActive(false);  // stays in the hand, the model stands in for it
-      if (!HakMode) setLabel(AtBt, "おーい");
+      if (!HakMode) setLabel(AtBt, text("action.call"));
     }
     return;
   }
   if (carry_.wepo < 1) return;
   carry_.putDown();
+  feel::cue(world(), "putdown", transform().position());
   actionLabel();
-  setLabel(ItemBt, "拾う");
+  setLabel(ItemBt, text("item.pickup"));
   releaseItem();
 }
 
@@ -212,6 +217,7 @@ void player::onCollisionEnter(const eng::Collision& c) {
     }
     transform().setPosition(other.transform().position());
     transform().setRotation(other.transform().rotation());
+    feel::cue(world(), "chair.sit", other.transform().position());
     const joy* seat = other.getComponent<joy>();
     // A seat without a joy keeps its heading.
     const eng::Quaternion seated = joy::seatRotation(other.transform(), seat ? seat->chair : 1);

@@ -2,10 +2,12 @@
 // the small buttons: back to the title, the board, the click.
 #include <array>
 
+#include "game/feel/cues.h"
 #include "game/manager/camera.h"
 #include "game/manager/entries.h"
 #include "game/manager/manager_detail.h"
 #include "game/staff/enemy.h"
+#include "game/text/texts.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/components.h"
 #include "platform/scene/world.h"
@@ -25,12 +27,13 @@ void camera::play() {
     const bool bought = progress().buy(carouselEntry(male).key, {gold, sinrai, ninki}, purchases_.price());
     takeTotals(progress().totals());
     if (!bought) return;
+    feel::cue(world(), "purchase");
     *flag = true;
     if (male >= kFirstAxeEntry) {
       const int k = male - kFirstAxeEntry;
       if (eng::Ref<eng::GameObject>& a = axeObject(k)) a->transform().setPosition(ownedAxePosition(k));
     }
-    setPlayLabel(male >= kFirstAxeEntry ? "入荷済み" : "面接開始");
+    setPlayLabel(text(male >= kFirstAxeEntry ? "title.stocked" : "title.interview"));
     return;  // a press that buys never starts the day
   }
 

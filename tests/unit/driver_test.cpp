@@ -180,6 +180,9 @@ TEST(DriverOptions, ErrorsNameTheOption) {
       {{"--record", ""}, "--record: empty file name"},
       {{"--record", "r.txt", "--headless"}, "--record: records a window session, not with --headless"},
       {{"--script", "s.txt", "--record", "r.txt"}, "--record: records what a player does, not with --script"},
+      {{"--headless", "--lang", "fr"}, "--lang: expected ja or en, got \"fr\""},
+      {{"--audio-out", "a.wav"}, "--audio-out: writes a headless run's sound, only with --headless"},
+      {{"--headless", "--audio-out", ""}, "--audio-out: empty file name"},
   };
   for (const Case& c : cases) {
     try {

@@ -69,7 +69,7 @@ TEST_F(AdsTest, PressWithoutVideoShowsTheMessageFourSecondsAndRequestsOnceTheNet
   system->setReachability(eng::Reachability::NotReachable);
   manager().watchAds();
   EXPECT_TRUE(shown("ADS/Canvas/situgi"));
-  EXPECT_EQ(text("ADS/Canvas/situgi"), game::ads::kNotLoadedMessage);
+  EXPECT_EQ(text("ADS/Canvas/situgi"), "まだ動画の読み込みがされていません。少し時間を置いてから呼び出してください。");
   EXPECT_EQ(network().shows(), 0);
 
   run(3.9f);

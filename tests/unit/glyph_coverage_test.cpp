@@ -77,15 +77,17 @@ TEST(GlyphCoverage, ReadsLiteralsOfSourceCode) {
 
 TEST(GlyphCoverage, EveryTextTheGameShowsHasItsGlyphs) {
   desktop::Font font(desktop::FontconfigSource(":lang=ja"));
-  const std::vector<ShownText> scene = tools::sceneTexts(OB_SOURCE_DIR), bank = tools::bankTexts(),
-                               code = tools::codeTexts(OB_SOURCE_DIR);
+  const std::vector<ShownText> scene = tools::sceneTexts(OB_SOURCE_DIR), tables = tools::tableTexts(OB_SOURCE_DIR),
+                               bank = tools::bankTexts(), code = tools::codeTexts(OB_SOURCE_DIR);
   // The gathering found what it should, so an empty result means covered, not unread.
   EXPECT_TRUE(hasText(scene, "出社する")) << "the scene's texts were not read";
   EXPECT_EQ(bank.size(), 4 * game::questionBank().size());
-  EXPECT_TRUE(hasText(code, "発狂\nモード")) << "game/boss's labels were not read";
-  EXPECT_TRUE(hasText(code, "広告")) << "the ad screen's texts were not read";
+  EXPECT_TRUE(hasText(tables, "発狂\nモード")) << "the Japanese texts were not read";
+  EXPECT_TRUE(hasText(tables, "Berserk\nMode")) << "the English texts were not read";
+  EXPECT_TRUE(hasText(tables, "What's on the agenda?")) << "the bank's English was not read";
 
   std::vector<ShownText> all = scene;
+  all.insert(all.end(), tables.begin(), tables.end());
   all.insert(all.end(), bank.begin(), bank.end());
   all.insert(all.end(), code.begin(), code.end());
   for (const std::string& m : missingGlyphs(font, all)) ADD_FAILURE() << m;
