@@ -189,10 +189,16 @@ void setSamples(benchmark::State& state) {
   state.SetLabel(gl->rendererName);
 }
 
+// A second of frames before the timing, as a still office has after it: the casters that
+// stand still are then in the renderer's still depth map.
+void warmUp() {
+  for (int i = 0; i < 60; ++i) windowFrame();
+  glFinish();
+}
+
 void BM_RenderFrame(benchmark::State& state) {
   setSamples(state);
-  windowFrame();
-  glFinish();
+  warmUp();
   for (auto _ : state) {
     windowFrame();
     glFinish();
@@ -205,6 +211,7 @@ BENCHMARK(BM_RenderFrame)->ArgName("samples")->Arg(0)->Arg(4)->Unit(benchmark::k
 // The renderer alone: the 3D view without the canvases or the copy to the window.
 void BM_RenderScene(benchmark::State& state) {
   setSamples(state);
+  warmUp();
   for (auto _ : state) {
     gl->target->begin(kWidth, kHeight);
     gl->renderer->draw(office->world, kWidth, kHeight);
@@ -236,11 +243,11 @@ BENCHMARK(BM_RenderStaticDraw)->ArgName("samples")->Arg(0)->Arg(4)->Unit(benchma
 
 const std::vector<bench::Comparison> kComparisons = {
     {"rendered frame 1280x720 (no multisampling, as real-time play on software GL) vs single static draw",
-     "BM_RenderFrame/samples:0/real_time", "BM_RenderStaticDraw/samples:0/real_time", 1.5},
+     "BM_RenderFrame/samples:0/real_time", "BM_RenderStaticDraw/samples:0/real_time", 1.3},
     {"rendered frame 1280x720 (4 samples, as scripted runs) vs single static draw", "BM_RenderFrame/samples:4/real_time",
-     "BM_RenderStaticDraw/samples:4/real_time", 1.5},
+     "BM_RenderStaticDraw/samples:4/real_time", 1.3},
     {"3D view alone (no canvases, no copy; no multisampling) vs single static draw", "BM_RenderScene/samples:0/real_time",
-     "BM_RenderStaticDraw/samples:0/real_time", 1.5},
+     "BM_RenderStaticDraw/samples:0/real_time", 1.3},
 };
 
 }  // namespace
