@@ -38,6 +38,8 @@ struct Options {
   std::optional<std::filesystem::path> record;
   // The window runs no frames and stays silent while it does not have the focus.
   bool pauseOnBlur = false;
+  // The UI size in percent (75 to 250) for this run; absent: the stored setting, else 100.
+  std::optional<int> uiScale;
   bool help = false;
   bool version = false;
 };
@@ -66,6 +68,8 @@ class Session {
   eng::World& world() { return *world_; }
   eng::Store& store() { return *store_; }
   eng::System& system() { return *system_; }
+  // The UI size in force at the start, 1 for 100 %.
+  float uiScale() const;
   const eng::SceneFile& scene() const { return *scene_; }
 
  private:
