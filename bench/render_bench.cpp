@@ -241,6 +241,21 @@ void BM_RenderStaticDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderStaticDraw)->ArgName("samples")->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The office moving: a day frame run before each drawn frame, so that the boss and the
+// walkers are redrawn over the still depth map and the casters that settle or start
+// moving make it be drawn again. Last, as it moves the office the others keep still.
+void BM_RenderDayFrame(benchmark::State& state) {
+  setSamples(state);
+  warmUp();
+  for (auto _ : state) {
+    office->dayFrame();
+    windowFrame();
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderDayFrame)->ArgName("samples")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 const std::vector<bench::Comparison> kComparisons = {
     {"rendered frame 1280x720 (no multisampling, as real-time play on software GL) vs single static draw",
      "BM_RenderFrame/samples:0/real_time", "BM_RenderStaticDraw/samples:0/real_time", 1.3},
@@ -248,6 +263,8 @@ const std::vector<bench::Comparison> kComparisons = {
      "BM_RenderStaticDraw/samples:4/real_time", 1.3},
     {"3D view alone (no canvases, no copy; no multisampling) vs single static draw", "BM_RenderScene/samples:0/real_time",
      "BM_RenderStaticDraw/samples:0/real_time", 1.3},
+    {"day frame run and drawn (the office moving; no multisampling) vs single static draw",
+     "BM_RenderDayFrame/samples:0/real_time", "BM_RenderStaticDraw/samples:0/real_time", 1.3},
 };
 
 }  // namespace
