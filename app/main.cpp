@@ -1,4 +1,6 @@
 // office-boss: the window, or the headless driver reading commands.
+#include <dlfcn.h>
+
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -8,7 +10,7 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "desktop/window.h"
+#include "app/window_module.h"
 #include "driver/assets_dir.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
@@ -17,6 +19,19 @@
 #include "platform/scene/scene_file.h"
 
 namespace {
+
+// The window's libraries (SDL, OpenGL, FreeType, fontconfig) come with the window module,
+// loaded here only, so that headless runs start without them.
+int runWindow(driver::Session& session, const driver::Options& options, const char* argv0) {
+  const std::filesystem::path module = (driver::runningBinary(argv0).parent_path() / OB_WINDOW_MODULE).lexically_normal();
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto* entry = handle ? reinterpret_cast<WindowEntry*>(dlsym(handle, kWindowEntry)) : nullptr;
+  if (!entry) {
+    std::cerr << "office-boss: cannot open the window: " << dlerror() << "\n";
+    return 2;
+  }
+  return entry(session, options);
+}
 
 int runHeadless(driver::Session& session, std::istream& in) {
   driver::ReplyOutput replies;
@@ -72,6 +87,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!options.headless) return desktop::runWindow(*session, options);
+  if (!options.headless) return runWindow(*session, options, argv[0]);
   return runHeadless(*session, options.script ? static_cast<std::istream&>(scriptFile) : std::cin);
 }
