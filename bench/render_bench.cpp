@@ -9,7 +9,6 @@
 // warm-up), so that both sides draw the very same picture. glFinish closes each item.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <cmath>
 #include <cstdio>
@@ -46,7 +45,7 @@ struct Gl {
     context = SDL_GL_CreateContext(window);
     if (!context) throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     SDL_GL_SetSwapInterval(0);
-    font = std::make_unique<desktop::Font>(":lang=ja");
+    font = std::make_unique<desktop::Font>(desktop::FontconfigSource(":lang=ja"));
     renderer = std::make_unique<desktop::Renderer>();
     painter = std::make_unique<desktop::UiPainter>(*font);
     target = std::make_unique<desktop::FrameTarget>();

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "desktop/ui_painter.h"
-#include "platform/ads/simulated_ad_network.h"
+#include "platform/ads/ad_network.h"
 
 namespace desktop {
 
@@ -65,7 +65,7 @@ void AdScreen::paint(UiPainter& painter, int width, int height, float secondsLef
   painter.end();
 }
 
-bool AdScreen::press(eng::SimulatedAdNetwork& network, float x, float y, int width, int height) const {
+bool AdScreen::press(eng::AdNetwork& network, float x, float y, int width, int height) const {
   if (!network.playing() || !adCloseButton(width, height).contains(x, y)) return false;
   network.closeEarly();
   return true;

@@ -2,11 +2,11 @@
 // ambient fill and a shadow map, seen through the scene's main camera.
 #pragma once
 
-#include <epoxy/gl.h>
 
 #include <array>
 #include <functional>
 
+#include "desktop/gl_dialect.h"
 #include "desktop/gl_math.h"
 #include "desktop/scene_view.h"
 

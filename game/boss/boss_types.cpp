@@ -1,5 +1,6 @@
 // Declares the boss to the registry: every field by its name (scene fields and
 // working state) and every method the scene, delayed calls or the driver call by name.
+#include "game/boss/bank.h"
 #include "game/boss/player.h"
 #include "game/manager/camera.h"
 #include "game/staff/enemy.h"
@@ -121,6 +122,7 @@ void player::describe(eng::TypeBuilder<player>& t) {
 void registerBossTypes(eng::Registry& reg) {
   auto t = reg.define<player>("player");
   player::describe(t);
+  reg.readout("bank", [] { return bankToJson(); });
 }
 
 }  // namespace game

@@ -16,6 +16,7 @@
 #include "platform/nav/nav_build.h"
 #include "platform/physics/components.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::string fixture(const std::string& name) {
 
 // A small world built from scene text the way the game builds its scene.
 struct NavWorld {
-  eng::World world;
+  eng::EngineWorld world;
   std::shared_ptr<const eng::SceneFile> file;
 
   explicit NavWorld(const std::string& text) : file(eng::SceneFile::parse(text, "nav fixture")) {
@@ -490,7 +491,7 @@ struct CacheFile : ::testing::Test {
 
   // A build as a fresh run makes it: no mesh kept in memory.
   static eng::navbuild::Result run(const std::string& scene, const fs::path& f, Cache* kept = nullptr) {
-    eng::World world;
+    eng::EngineWorld world;
     eng::openScene(world, eng::SceneFile::parse(scene, "nav fixture"));
     Cache fresh;
     const auto* settings = world.find("Nav")->getComponent<eng::NavMeshSettings>();
@@ -561,7 +562,7 @@ TEST_F(CacheFile, AnythingButAWholeMatchingFileMeansABuild) {
 TEST_F(CacheFile, AgentsWalkTheSameOnALoadedMesh) {
   const std::string scene = fixture("walkers.json");
   auto walk = [&] {
-    eng::World world;
+    eng::EngineWorld world;
     world.nav().setCacheFile(file);
     eng::openScene(world, eng::SceneFile::parse(scene, "nav fixture"));
     auto& a = *world.find("Resident")->getComponent<eng::NavAgent>();
