@@ -205,6 +205,8 @@ def boss(name, looks, pos, rot, active):
     return obj(name, pos, rot=rot, layer=10, tag="Player", active=active, comps=[
         body(60, kinematic=True, freeze=True),
         capsule_col(0.3, 1.75, (0, 0.875, 0)),
+        # Staff walk around the boss as around each other.
+        {"type": "NavObstacle", "radius": 0.3},
         {"type": "Animator", "controller": name + "Body", "parameters": BOSS_FLAGS},
     ], children=[obj("neckpoint", (0, 1.55, 0)), hand] + volumes + outfit_objs)
 
