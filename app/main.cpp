@@ -1,7 +1,10 @@
 // office-boss: the one place that builds the program out of its parts. It reads
 // the options, picks the front end (the window, or the headless driver reading
 // commands) and the backends that go with it, and hands them down.
+#include <dlfcn.h>
+
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iostream>
@@ -11,7 +14,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/window_run.h"
+#include "app/window_module.h"
 #include "build_settings.h"
 #include "desktop/wav_capture.h"
 #include "driver/assets_dir.h"
@@ -48,6 +51,19 @@ eng::Backends headlessBackends() {
   eng::Backends b;
   b.system = std::make_shared<eng::RecordingSystem>();
   return b;
+}
+
+// The window's libraries (SDL, OpenGL, FreeType, fontconfig) come with the window module,
+// loaded here only, so that headless runs start without them.
+int runWindow(driver::Session& session, const app::Options& options, std::istream* script, const char* argv0) {
+  const std::filesystem::path module = (driver::runningBinary(argv0).parent_path() / OB_WINDOW_MODULE).lexically_normal();
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto* entry = handle ? reinterpret_cast<WindowEntry*>(dlsym(handle, kWindowEntry)) : nullptr;
+  if (!entry) {
+    std::cerr << "office-boss: cannot open the window: " << dlerror() << "\n";
+    return 2;
+  }
+  return entry(session, options, script);
 }
 
 int runHeadless(driver::Session& session, std::istream& in) {
@@ -110,7 +126,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!options.headless) return app::runWindow(*session, options, options.script ? &scriptFile : nullptr);
+  if (!options.headless) return runWindow(*session, options, options.script ? &scriptFile : nullptr, argv[0]);
   std::shared_ptr<desktop::WavCapture> capture;
   if (options.audioOut) {
     capture = std::make_shared<desktop::WavCapture>(session->world(), *options.audioOut);
