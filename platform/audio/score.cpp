@@ -125,7 +125,11 @@ Score parseScore(const nlohmann::json& file, const std::string& where) {
   if (!file.is_object() || themes == file.end() || !themes->is_object() || themes->empty())
     throw ScoreError(where + ": expected {\"themes\": {name: theme, ...}}");
   Score score;
-  for (const auto& [name, t] : themes->items()) {
+  for (const auto& item : themes->items()) {
+    // Named references, not a structured binding: a lambda below reads the theme, and clang
+    // does not let a lambda capture a binding.
+    const std::string& name = item.key();
+    const nlohmann::json& t = item.value();
     const std::string at = where + ": theme " + inQuotes(name);
     if (!t.is_object()) throw ScoreError(at + ": expected an object");
     auto number = [&](const char* key, double lo, double hi) {
