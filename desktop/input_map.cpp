@@ -23,10 +23,12 @@ constexpr std::string_view kTalk[] = {"TalkBt"sv};
 constexpr std::string_view kAnswer1[] = {"a1"sv};
 constexpr std::string_view kAnswer2[] = {"a2"sv};
 constexpr std::string_view kAnswer3[] = {"a3"sv};
-constexpr std::string_view kPlay[] = {"playbt"sv};
+// The start button is hidden for the day, so at its end Enter reaches the result board's way on.
+constexpr std::string_view kPlay[] = {"playbt"sv, "Kekka/next"sv};
 constexpr std::string_view kPrevious[] = {"playerchange Down"sv};
 constexpr std::string_view kNext[] = {"playerchange Up"sv};
-constexpr std::string_view kPadA[] = {"Attack"sv, "playbt"sv};
+// The board's way on comes first: the day's action button stays up under the board.
+constexpr std::string_view kPadA[] = {"Kekka/next"sv, "Attack"sv, "playbt"sv};
 // The title's settings button opens the panel and, pressed again, closes it;
 // in a day it is hidden and Escape does nothing.
 constexpr std::string_view kSettings[] = {"SettingBt"sv};

@@ -525,6 +525,29 @@ def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", g
     return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=caption)])
 
 
+def berserk_sign(mc):
+    red = [0.9, 0.1, 0.15]
+
+    def plate(name, size, anchor, color):
+        # Far longer than any screen, so the border reaches every edge.
+        return obj(name, (0, 0, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": list(size), "anchored": True, "anchor": list(anchor)},
+            {"type": "Image", "color": color, "raycastTarget": False}])
+
+    badge = label("badge", "発狂モード中", (180, 40), 22, color=(1, 1, 1, 1), backing=red + [0.9])
+    badge["components"][0].update({"anchored": True, "anchor": [0, 1]})
+    badge["position"] = [186, -200, 0]
+    sign = obj("sign", (0, 0, 0), layer="ui", active=False, children=[
+        plate("tint", (8000, 8000), (0.5, 0.5), red + [0.08]),
+        plate("top", (8000, 24), (0.5, 1), red + [0.75]),
+        plate("bottom", (8000, 24), (0.5, 0), red + [0.75]),
+        plate("left", (24, 8000), (0, 0.5), red + [0.75]),
+        plate("right", (24, 8000), (1, 0.5), red + [0.75]),
+        badge])
+    return obj("Berserk", (0, 0, 0), layer="ui", comps=[{"type": "BerserkSign", "manager": mc, "sign": "Canvas/Berserk/sign"}],
+               children=[sign])
+
+
 def save_notice():
     o = label("hozon", "", (640, 24), 16, color=(0.75, 0.1, 0.1, 1), align="lowerLeft", pos=(190, 4, 0), pivot=(0, 0))
     o["components"].append({"type": "SaveNotice"})
@@ -560,6 +583,9 @@ def canvas():
             label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
             button("sendengo", "見てみる", (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
             button("sendenexit", "閉じる", (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
+        # Berserk mode's sign, under the day's controls: a red tint and border over the view and
+        # a badge below the meters, for as long as the mode lasts.
+        berserk_sign(mc),
         # Day controls.
         button("Attack", "おーい", (120, 120), each("kick"), font=26, color=(1, 0.6, 0.5, 0.95)),
         button("LayUpBt", "拾う", (110, 110), each("LayUp"), font=24, active=False),
@@ -592,8 +618,21 @@ def canvas():
             {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 0.97]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
             label("Text", "社長、今日も一日お疲れさまです。\n\n社員に質問して売上と信頼を上げ、\nストレスは発狂モードで発散しましょう。\n\n(タップで閉じる)",
-                  (580, 380), 24)]),
+                  (580, 380), 24),
+            # The day's result only: a heading, the totals as booked beside the three gains (same
+            # font and lines, so they line up), a note when a total stopped at 0, and the way on.
+            label("heading", "本日の結果", (580, 44), 30, pos=(0, 160, 0), active=False),
+            label("totals", "", (150, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(240, 0, 0),
+                  active=False),
+            label("note", "", (580, 28), 18, color=(0.5, 0.3, 0.1, 1), pos=(0, -85, 0), active=False),
+            button("next", "タイトルへ", (200, 56), [bind(mc, "camera", "kekkapush")], pos=(0, -160, 0), grid=False,
+                   font=22, color=(1, 0.85, 0.3, 0.97), active=False)]),
     ]
+    # The meters' captions change colour with each answer: a dark plate keeps red and green
+    # readable over any part of the office behind them.
+    for meter in ctrls:
+        if meter["name"] in ("Slider", "Slider1", "Slider2"):
+            meter["children"][0]["components"].insert(1, {"type": "Image", "color": [0, 0, 0, 0.55], "raycastTarget": False})
     return obj("Canvas", layer="ui", comps=[{"type": "Canvas"}], children=ctrls)
 
 

@@ -367,7 +367,9 @@ TEST(DesktopInput, KeysAndPadButtonsNameButtons) {
     EXPECT_EQ(names[0], c.first);
   }
   EXPECT_TRUE(desktop::buttonsForKey(SDLK_w).empty());  // steering, not a button
-  EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_A)[0], "Attack");
+  EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_A)[0], "Kekka/next");  // shown only at the day's end
+  EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_A)[1], "Attack");
+  EXPECT_EQ(desktop::buttonsForKey(SDLK_RETURN).back(), "Kekka/next");
   EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_B)[0], "LayUpBt");
   EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_X)[0], "HakyoBt");
   EXPECT_FALSE(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_Y).empty());
