@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "desktop/wav_capture.h"
 #include "desktop/window.h"
 #include "driver/assets_dir.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/reply_output.h"
 #include "driver/session.h"
+#include "platform/audio/score.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
     std::cerr << "office-boss: " << assets.missing() << "\n";
     return 2;
   }
+  if (assets.dir) options.score = *assets.dir / "music" / "score.json";
   // A recording replays only on the seed it was made with: draw it here, where the script can name it.
   if (options.record && !options.seed) options.seed = std::random_device{}();
 
@@ -67,11 +71,28 @@ int main(int argc, char** argv) {
   } catch (const eng::SceneLoadError& e) {
     std::cerr << "office-boss: " << e.what() << "\n";
     return 2;
+  } catch (const eng::ScoreError& e) {
+    std::cerr << "office-boss: music: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "office-boss: cannot load scene " << options.scene.string() << ": " << e.what() << "\n";
     return 2;
   }
 
   if (!options.headless) return desktop::runWindow(*session, options);
-  return runHeadless(*session, options.script ? static_cast<std::istream&>(scriptFile) : std::cin);
+  std::shared_ptr<desktop::WavCapture> capture;
+  if (options.audioOut) {
+    capture = std::make_shared<desktop::WavCapture>(session->world(), *options.audioOut);
+    session->world().audio().setOutput(capture);
+  }
+  const int status = runHeadless(*session, options.script ? static_cast<std::istream&>(scriptFile) : std::cin);
+  if (capture) {
+    try {
+      capture->finish();
+    } catch (const std::exception& e) {
+      std::cerr << "office-boss: --audio-out: " << e.what() << "\n";
+      return status ? status : 1;
+    }
+  }
+  return status;
 }

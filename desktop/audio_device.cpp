@@ -6,9 +6,7 @@
 
 namespace desktop {
 
-namespace {
-constexpr float kMasterGain = 0.5f;
-}
+
 
 AudioDevice::AudioDevice(const eng::Audio& audio) : audio_(audio) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -30,7 +28,8 @@ AudioDevice::AudioDevice(const eng::Audio& audio) : audio_(audio) {
     return;
   }
   synth_ = std::make_unique<Synth>(static_cast<float>(have.freq));
-  mono_.assign(static_cast<std::size_t>(std::max<int>(have.samples, 1)) * 4, 0.0f);
+  if (audio.score()) synth_->setScore(*audio.score());
+  mix_.assign(static_cast<std::size_t>(std::max<int>(have.samples, 1)) * 8, 0.0f);
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -72,15 +71,10 @@ void AudioDevice::callback(void* self, Uint8* stream, int bytes) {
 void AudioDevice::fill(float* stereo, int frames) {
   // SDL holds the device lock around the callback, so the synthesiser is ours here.
   while (frames > 0) {
-    const int n = std::min(frames, static_cast<int>(mono_.size()));
-    std::fill_n(mono_.data(), n, 0.0f);
-    synth_->render(mono_.data(), n);
-    for (int i = 0; i < n; ++i) {
-      // A soft knee instead of hard clipping when many sounds coincide.
-      const float x = mono_[i] * kMasterGain, m = std::abs(x);
-      const float y = m < 0.6f ? x : std::copysign(0.6f + 0.4f * std::tanh((m - 0.6f) / 0.4f), x);
-      stereo[2 * i] = stereo[2 * i + 1] = y;
-    }
+    const int n = std::min(frames, static_cast<int>(mix_.size() / 2));
+    std::fill_n(mix_.data(), 2 * n, 0.0f);
+    synth_->render(mix_.data(), n);
+    for (int i = 0; i < 2 * n; ++i) stereo[i] = outputSample(mix_[i]);
     stereo += 2 * n;
     frames -= n;
   }

@@ -36,7 +36,7 @@ class AudioDevice final : public eng::AudioOutput {
   const eng::Audio& audio_;
   SDL_AudioDeviceID device_ = 0;
   std::unique_ptr<Synth> synth_;
-  std::vector<float> mono_;
+  std::vector<float> mix_;  // stereo frames
 };
 
 }  // namespace desktop

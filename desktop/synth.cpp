@@ -11,12 +11,6 @@ namespace {
 constexpr double kTau = 6.283185307179586;
 constexpr float kStopFadeSeconds = 0.012f;
 
-// The tune: one bar per chord, eighth-note arpeggios over a soft bass.
-constexpr double kBeatSeconds = 60.0 / 96.0;
-constexpr int kBars = 4;
-constexpr double kMusicSeconds = kBeatSeconds * 4 * kBars;
-constexpr int kChords[kBars][4] = {{0, 4, 7, 12}, {-3, 0, 4, 9}, {-7, -3, 0, 5}, {-5, -1, 2, 7}};
-constexpr int kArp[8] = {0, 1, 2, 3, 2, 1, 2, 1};
 constexpr double kChimeSeconds = 1.4;
 
 double noteHz(double semitonesFromC4) { return 261.6256 * std::pow(2.0, semitonesFromC4 / 12.0); }
@@ -25,7 +19,19 @@ double frac(double x) { return x - std::floor(x); }
 
 }  // namespace
 
+float outputSample(float sum) {
+  const float x = sum * kMasterGain, m = std::abs(x);
+  return m < 0.6f ? x : std::copysign(0.6f + 0.4f * std::tanh((m - 0.6f) / 0.4f), x);
+}
+
 Synth::Synth(float sampleRate) : rate_(sampleRate) {}
+
+void Synth::setScore(const eng::Score& score) {
+  for (Voice& v : voices_)
+    if (v.kind == Kind::Music) v.active = false;
+  themes_.clear();
+  for (const eng::Theme& t : score.themes) themes_.push_back({t.name, eng::renderTheme(t, rate_)});
+}
 
 int Synth::groupIndex(std::string_view name, bool create) {
   for (int i = 0; i < kMaxGroups; ++i)
@@ -61,7 +67,13 @@ void Synth::start(std::uint64_t voice, const eng::SoundSpec& sound, std::string_
   Voice v;
   v.id = voice;
   v.age = ++started_;
-  v.kind = sound.clip == kMusicClip ? Kind::Music : sound.clip == kChimeClip ? Kind::Chime : Kind::Tone;
+  for (std::size_t i = 0; i < themes_.size(); ++i)
+    if (!sound.clip.empty() && themes_[i].name == sound.clip && !themes_[i].samples.empty()) v.theme = static_cast<int>(i);
+  v.kind = v.theme >= 0 ? Kind::Music : sound.clip == kChimeClip ? Kind::Chime : Kind::Tone;
+  // Equal power, each side at full gain in the middle.
+  const double angle = (std::clamp(sound.pan, -1.0f, 1.0f) + 1) * kTau / 8;
+  v.left = static_cast<float>(std::cos(angle) * std::sqrt(2.0));
+  v.right = static_cast<float>(std::sin(angle) * std::sqrt(2.0));
   v.waveform = sound.waveform;
   v.f0 = std::max(sound.frequency, 1.0f);
   v.f1 = sound.endFrequency > 0 ? sound.endFrequency : v.f0;
@@ -120,25 +132,13 @@ float Synth::toneSample(Voice& v) {
 }
 
 float Synth::musicSample(Voice& v) {
-  const double t = v.time;
-  const int bar = static_cast<int>(t / (kBeatSeconds * 4)) % kBars;
-  const double eighth = kBeatSeconds / 2;
-  const int step = static_cast<int>(std::fmod(t, kBeatSeconds * 4) / eighth);
-  const double tn = std::fmod(t, eighth);
-  const double hz = noteHz(kChords[bar][kArp[step % 8]] + 12);
-  const double arpEnv = std::min(1.0, tn / 0.006) * std::exp(-7.0 * tn);
-  const double arp = (std::sin(kTau * hz * tn) + 0.25 * std::sin(2 * kTau * hz * tn)) * arpEnv;
-  const double half = kBeatSeconds * 2;
-  const double tb = std::fmod(t, half);
-  const double bassHz = noteHz(kChords[bar][0] - 24);
-  const double bassEnv = std::min(1.0, tb / 0.01) * std::exp(-2.2 * tb) * std::min(1.0, (half - tb) / 0.02);
-  const double bass = std::sin(kTau * bassHz * tb) * bassEnv;
-  v.time += 1.0 / rate_;
-  if (v.time >= kMusicSeconds) {
-    if (v.loop) v.time -= kMusicSeconds;
-    else v.active = false;
+  const std::vector<float>& loop = themes_[v.theme].samples;
+  const float s = loop[v.frame];
+  if (++v.frame == loop.size()) {
+    v.frame = 0;
+    if (!v.loop) v.active = false;
   }
-  return static_cast<float>(0.16 * arp + 0.28 * bass);
+  return s;
 }
 
 float Synth::chimeSample(Voice& v) {
@@ -174,7 +174,9 @@ void Synth::render(float* out, int frames) {
         v.fade -= fadeStep;
         if (v.fade <= 0) v.active = false;
       }
-      out[i] += s * gain * std::max(v.fade, 0.0f);
+      const float x = s * gain * std::max(v.fade, 0.0f);
+      out[2 * i] += x * v.left;
+      out[2 * i + 1] += x * v.right;
     }
   }
 }

@@ -222,6 +222,8 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"urls", "urls", 0, 0, &Driver::urls},
       {"sounds", "sounds", 0, 0, &Driver::sounds},
       {"mixer", "mixer NAME", 1, 1, &Driver::mixer},
+      {"music", "music", 0, 0, &Driver::music},
+      {"cues", "cues", 0, 0, &Driver::cues},
       {"bank", "bank", 0, 0, &Driver::bank},
       {"screenshot", "screenshot FILE", 1, 1, &Driver::screenshot},
       {"quit", "quit", 0, 0, &Driver::quit},
@@ -622,6 +624,22 @@ Json Driver::sounds(const Args&) {
   }
   Json reply = success();
   reply["sounds"] = std::move(counts);
+  return reply;
+}
+
+Json Driver::cues(const Args&) {
+  Json counts = Json::object();
+  for (const auto& [name, plays] : session_.world().audio().cuePlays()) counts[name] = plays;
+  Json reply = success();
+  reply["cues"] = std::move(counts);
+  return reply;
+}
+
+Json Driver::music(const Args&) {
+  const eng::Audio& audio = session_.world().audio();
+  Json reply = success();
+  reply["music"] = audio.music().empty() ? Json(nullptr) : Json(audio.music());
+  reply["muted"] = audio.groupMuted("BGM");
   return reply;
 }
 

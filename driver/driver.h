@@ -80,6 +80,8 @@ class Driver {
   nlohmann::json urls(const Args& a);
   nlohmann::json sounds(const Args& a);
   nlohmann::json mixer(const Args& a);
+  nlohmann::json music(const Args& a);
+  nlohmann::json cues(const Args& a);
   nlohmann::json bank(const Args& a);
   nlohmann::json screenshot(const Args& a);
   nlohmann::json quit(const Args& a);

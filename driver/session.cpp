@@ -6,6 +6,8 @@
 #include <random>
 
 #include "game/registry.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/score.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -77,6 +79,10 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       std::string_view v = value();
       if (v.empty()) throw OptionError("--record: empty file name");
       o.record = std::filesystem::path(v);
+    } else if (a == "--audio-out") {
+      std::string_view v = value();
+      if (v.empty()) throw OptionError("--audio-out: empty file name");
+      o.audioOut = std::filesystem::path(v);
     } else if (a == "--pause-on-blur") {
       o.pauseOnBlur = true;
     } else if (a == "--frame-time") {
@@ -93,6 +99,7 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
   }
   if (o.record && o.headless) throw OptionError("--record: records a window session, not with --headless");
   if (o.record && o.script) throw OptionError("--record: records what a player does, not with --script");
+  if (o.audioOut && !o.headless) throw OptionError("--audio-out: writes a headless run's sound, only with --headless");
   return o;
 }
 
@@ -107,6 +114,7 @@ std::string usage() {
          "  --scene FILE      use FILE as scene 0 instead of the office\n"
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
+         "  --audio-out FILE  with --headless, write the sound the run played to FILE (WAV) at its end\n"
          "  --version         print the game's name and version\n"
          "  --help            show this text\n";
 }
@@ -129,6 +137,7 @@ Session::Session(const Options& options) : options_(options) {
   system_ = std::make_shared<eng::System>(options_.headless);
 
   world_ = std::make_unique<eng::World>(wo);
+  if (options_.score) world_->audio().setScore(std::make_shared<eng::Score>(eng::loadScore(*options_.score)));
   world_->setStore(store_);
   world_->setSystem(system_);
   eng::openScene(*world_, scene_);

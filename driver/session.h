@@ -38,6 +38,10 @@ struct Options {
   std::optional<std::filesystem::path> record;
   // The window runs no frames and stays silent while it does not have the focus.
   bool pauseOnBlur = false;
+  // The music's score; none: no music.
+  std::optional<std::filesystem::path> score;
+  // Headless: what the run would have played is written to this WAV file at its end.
+  std::optional<std::filesystem::path> audioOut;
   bool help = false;
   bool version = false;
 };
@@ -47,7 +51,8 @@ struct OptionError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses the arguments after the program name; throws OptionError.
+// Parses the arguments after the program name; throws OptionError. The score
+// is the caller's to set.
 Options parseOptions(std::span<const std::string_view> args, const std::filesystem::path& defaultScene);
 // The --help text.
 std::string usage();

@@ -12,6 +12,7 @@ void registerBossTypes(eng::Registry& reg);
 void registerStaffTypes(eng::Registry& reg);
 void registerAdsTypes(eng::Registry& reg);
 void registerProgressTypes(eng::Registry& reg);
+void registerFeelTypes(eng::Registry& reg);
 
 void registerGameTypes() {
   static std::once_flag once;
@@ -22,6 +23,7 @@ void registerGameTypes() {
     registerStaffTypes(reg);
     registerAdsTypes(reg);
     registerProgressTypes(reg);
+    registerFeelTypes(reg);
   });
 }
 

@@ -708,6 +708,8 @@ def prefabs():
 
 def main():
     objects = [manager()] + characters() + room() + employees() + props() + title_stage() + [canvas()]
+    # The music follows the manager's day.
+    objects.append({"name": "Sound", "components": [{"type": "music", "manager": "Main Camera"}]})
     # The ad service stands last, so that a bare "situgi" names the main canvas's label.
     # Its own canvas is on the object itself, so that its label is "ADS/situgi".
     objects.append({"name": "ADS", "keep": True, "layer": LAYER_UI, "components": [{"type": "ads", "situgi": "ADS/situgi"},

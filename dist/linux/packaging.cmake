@@ -24,7 +24,7 @@ configure_file(${OB_DIST_DIR}/office-boss.metainfo.xml.in ${OB_DIST_OUT}/${OB_AP
 
 install(TARGETS office-boss RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The data's place beside bin/ is what the game looks for (driver/assets_dir.h).
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/scenes DESTINATION ${CMAKE_INSTALL_DATADIR}/office-boss)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/scenes ${CMAKE_SOURCE_DIR}/assets/music DESTINATION ${CMAKE_INSTALL_DATADIR}/office-boss)
 install(FILES ${OB_DIST_OUT}/${OB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OB_DIST_OUT}/${OB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${OB_DIST_OUT}/${OB_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -137,6 +137,9 @@ class player : public eng::Component {
   // --- end of the day ---
   void kekka();
 
+  // The hand holds an axe: a strike is the axe's, not a kick.
+  bool swingsAxe() const { return carry_.wepo == 2; }
+
  private:
   void situmonFormat();
 

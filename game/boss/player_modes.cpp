@@ -6,6 +6,7 @@
 
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
+#include "game/feel/cues.h"
 #include "game/staff/joy.h"
 #include "platform/anim/anim.h"
 #include "platform/physics/components.h"
@@ -164,6 +165,7 @@ void player::releaseItem() {
 void player::nageru() {
   eng::GameObject* item = carry_.throwAlong(transform().rotation());
   if (!item) return;
+  feel::cue(world(), "throw", transform().position());
   actionLabel();
   setLabel(ItemBt, "拾う");
   show(ItemBt, false);
@@ -180,6 +182,7 @@ void player::LayUp() {
     if (!carry_.GetItem) return;
     eng::GameObject& item = *carry_.GetItem;
     const int axe = carry_.pickUp(Hand.get());
+    feel::cue(world(), "pickup", transform().position());
     if (HakMode) setLabel(AtBt, "投げる");
     setLabel(ItemBt, "置く");
     if (axe >= 0) {
@@ -193,6 +196,7 @@ void player::LayUp() {
   }
   if (carry_.wepo < 1) return;
   carry_.putDown();
+  feel::cue(world(), "putdown", transform().position());
   actionLabel();
   setLabel(ItemBt, "拾う");
   releaseItem();
@@ -212,6 +216,7 @@ void player::onCollisionEnter(const eng::Collision& c) {
     }
     transform().setPosition(other.transform().position());
     transform().setRotation(other.transform().rotation());
+    feel::cue(world(), "chair.sit", other.transform().position());
     const joy* seat = other.getComponent<joy>();
     // A seat without a joy keeps its heading.
     const eng::Quaternion seated = joy::seatRotation(other.transform(), seat ? seat->chair : 1);

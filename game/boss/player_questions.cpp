@@ -7,6 +7,7 @@
 #include "game/boss/bank.h"
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
+#include "game/feel/cues.h"
 #include "platform/scene/world.h"
 
 namespace game {
@@ -103,6 +104,7 @@ void player::answer(int k) {
   // No question is showing: the figures move, the labels stay as they are.
   if (sittime < 0.05f) return;
 
+  feel::cue(world(), e.sales >= 0 ? "answer.good" : "answer.bad");
   situmonFormat();
   // Sales and trust are good when they rise, stress when it falls.
   if (e.sales != 0) setFigureLabel(sei, figureText("売上高 ", PoiSei) + change(e.sales), e.sales > 0 ? kGreen : kRed);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/manager/camera.h"
+#include "game/feel/cues.h"
 #include "game/manager/entries.h"
 #include "game/manager/manager_detail.h"
 #include "game/staff/enemy.h"
@@ -25,6 +26,7 @@ void camera::play() {
     const bool bought = progress().buy(carouselEntry(male).key, {gold, sinrai, ninki}, purchases_.price());
     takeTotals(progress().totals());
     if (!bought) return;
+    feel::cue(world(), "purchase");
     *flag = true;
     if (male >= kFirstAxeEntry) {
       const int k = male - kFirstAxeEntry;

@@ -1,5 +1,6 @@
 #include "game/staff/door.h"
 
+#include "game/feel/cues.h"
 #include "platform/anim/anim.h"
 
 namespace game {
@@ -12,6 +13,7 @@ void Door::onTriggerEnter(eng::Collider&) {
     anim->setBool("close", !opening);
   }
   open = opening;
+  feel::cue(world(), "door", transform().position());
 }
 
 void Door::onTriggerExit(eng::Collider&) {}

@@ -1,6 +1,7 @@
 #include "game/staff/enemy.h"
 
 #include "game/boss/player.h"
+#include "game/feel/cues.h"
 #include "game/manager/camera.h"
 #include "game/staff/joy.h"
 #include "game/staff/staff_detail.h"
@@ -79,7 +80,10 @@ void enemy::onTriggerEnter(eng::Collider& other) {
   const int layer = other.gameObject().layer;
   // The tests do not stop after a match: a struck employee still runs the rest this frame.
   if (layer == kCallLayer) Oide = !Oide;
-  if (layer == kStrikeLayer || layer == kThrownLayer) struck();
+  if (layer == kStrikeLayer || layer == kThrownLayer) {
+    feel::staffHit(world(), other.gameObject(), transform().position());
+    struck();
+  }
   if (layer == kChairLayer && Sitting > 0) sitDown(other);
   if (layer == kProximityLayer && Sitting == 1) {
     Sitting = 2;

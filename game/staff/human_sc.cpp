@@ -2,6 +2,7 @@
 
 #include "game/boss/player.h"
 #include "game/controls.h"
+#include "game/feel/cues.h"
 #include "game/manager/camera.h"
 #include "game/staff/staff_detail.h"
 #include "platform/anim/anim.h"
@@ -87,6 +88,7 @@ void HumanSc::onTriggerEnter(eng::Collider& other) {
       stance = true;
     }
   }
+  if (layer == kThrownLayer || layer == kStrikeLayer) feel::staffHit(world(), other.gameObject(), transform().position());
   if (layer == kThrownLayer) {
     struck();
     return;

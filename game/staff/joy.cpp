@@ -1,6 +1,7 @@
 #include "game/staff/joy.h"
 
 #include "game/boss/player.h"
+#include "game/feel/cues.h"
 #include "game/manager/camera.h"
 #include "game/staff/staff_detail.h"
 #include "platform/audio/audio.h"
@@ -30,6 +31,7 @@ void joy::onCollisionEnter(const eng::Collision& c) {
   const player* toucher = other->getComponent<player>();
   if (!toucher || !toucher->HakMode) return;
   if (ca && ca->Audio) ca->Audio->play();
+  feel::cue(world(), "chair.knock", transform().position());
   if (rb) rb->setKinematic(false);
   // Scored on the boss of the day, whichever boss touched the seat.
   if (player* boss = staff_detail::bossOfDay(ca)) boss->HakyoAttack(1, 2);

@@ -89,8 +89,8 @@ void RewardedVideo::dispatch(const AdNotice& notice) {
   switch (notice.kind) {
     case AdEventKind::Loaded: loaded_ = true; break;
     case AdEventKind::FailedToLoad:
-    case AdEventKind::Opened:
-    case AdEventKind::Closed: loaded_ = false; break;
+    case AdEventKind::Opened: loaded_ = false, playing_ = true; break;
+    case AdEventKind::Closed: loaded_ = false, playing_ = false; break;
     default: break;
   }
   switch (notice.kind) {

@@ -143,6 +143,8 @@ class RewardedVideo {
   bool isLoaded() const { return loaded_; }
   // Plays the loaded video; without one, nothing happens.
   void show();
+  // True from `opened` until `closed`: the video is on screen.
+  bool playing() const { return playing_; }
 
   AdEvent<AdEventArgs> loaded;
   AdEvent<AdFailedToLoadEventArgs> failedToLoad;
@@ -171,6 +173,7 @@ class RewardedVideo {
   AdBackend* backend_ = nullptr;
   bool initialized_ = false;
   bool loaded_ = false;
+  bool playing_ = false;
   // Calls posted to the queue hold a weak reference, so that a drain after
   // this object is gone does nothing.
   std::shared_ptr<char> alive_ = std::make_shared<char>();

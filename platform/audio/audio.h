@@ -5,15 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/math/math.h"
 #include "platform/scene/component.h"
 
 namespace eng {
+
+struct Score;
 
 enum class Waveform { Sine, Square, Triangle, Saw, Noise };
 
@@ -29,6 +33,7 @@ struct SoundSpec {
   float endFrequency = 0;          // Hz at the end (a sweep); 0 keeps `frequency`
   float duration = 0.15f;          // seconds of one play (one period of a loop)
   float volume = 1;                // linear, 0..1, before the mixer's attenuation
+  float pan = 0;                   // -1 left .. 1 right
 };
 
 // Attenuation in dB to a linear gain: 0 dB is 1, -80 dB and below are silent.
@@ -69,11 +74,43 @@ class Audio {
   std::optional<float> getFloat(std::string_view name) const;
   const std::vector<MixerParameter>& parameters() const { return params_; }
   // Linear gain of the group's mixer parameter; a group without one plays at full volume.
+  // A muted group is silent whatever its parameter says.
   float groupGain(std::string_view group) const;
+  // Silences a group for a while (the video) without touching its parameter, the slider's value.
+  void setGroupMuted(std::string_view group, bool muted);
+  bool groupMuted(std::string_view group) const;
+
+  // --- music: one theme of the score at a time, looping on the "BGM" group ---
+  void setScore(std::shared_ptr<const Score> score) { score_ = std::move(score); }
+  const Score* score() const { return score_.get(); }
+  // Starts the theme looping from its beginning, stopping the one playing; the theme
+  // already playing goes on. An empty name stops the music. False, changing
+  // nothing, for a theme the score lacks.
+  bool playMusic(std::string_view theme);
+  // The theme playing; empty when none.
+  const std::string& music() const { return music_; }
+
+  // --- cues: named one-shot sounds the game plays for what happens ---
+  // The ears: sounds placed in the office are attenuated by their distance from
+  // `position` and panned along `right` (a unit vector).
+  void setListener(Vector3 position, Vector3 right) { listener_ = position, listenerRight_ = right; }
+  // Plays `sound` on `group` under the name `cue`, counted by name. Placed `at` a
+  // point, it is quieter beyond kNearDistance and panned left or right of the
+  // listener. A cue that played less than `minInterval` seconds before `now`
+  // (game time) does not play again and is not counted: false.
+  bool playCue(std::string_view cue, SoundSpec sound, std::string_view group, std::optional<Vector3> at, double now,
+               float minInterval = 0);
+  // Plays of each cue since the world began.
+  const std::map<std::string, int, std::less<>>& cuePlays() const { return cues_; }
+  // What placement does to a sound at `at`: its volume and pan.
+  static constexpr float kNearDistance = 4;  // metres at full volume
+  static constexpr float kMaxPan = 0.8f;     // never wholly in one ear
+  SoundSpec placed(SoundSpec sound, Vector3 at) const;
 
   // --- output ---
   // Null (the headless default) drops sounds; plays are counted all the same.
-  void setOutput(std::shared_ptr<AudioOutput> output) { output_ = std::move(output); }
+  // A new output takes up the music where the world is.
+  void setOutput(std::shared_ptr<AudioOutput> output);
   AudioOutput* output() const { return output_.get(); }
 
   // Plays of every source since the world began.
@@ -87,6 +124,14 @@ class Audio {
   bool headless_;
   std::vector<MixerParameter> params_;
   std::shared_ptr<AudioOutput> output_;
+  std::vector<std::string> muted_;
+  Vector3 listener_;
+  Vector3 listenerRight_{1, 0, 0};
+  std::map<std::string, int, std::less<>> cues_;
+  std::map<std::string, double, std::less<>> cueTimes_;
+  std::shared_ptr<const Score> score_;
+  std::string music_;
+  std::uint64_t musicVoice_ = 0;
   std::uint64_t nextVoice_ = 1;
   std::int64_t totalPlays_ = 0;
 };

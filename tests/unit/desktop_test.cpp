@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -456,11 +458,13 @@ TEST(DesktopInput, PointersBecomeTouchesOfWholeFrames) {
 
 // --- sound ---
 
-float peak(desktop::Synth& s, int frames) {
-  std::vector<float> buf(static_cast<std::size_t>(frames), 0.0f);
+// The loudest sample of either side over the next `frames` frames.
+float peak(desktop::Synth& s, int frames, int side = -1) {
+  std::vector<float> buf(2 * static_cast<std::size_t>(frames), 0.0f);
   s.render(buf.data(), frames);
   float p = 0;
-  for (float v : buf) p = std::max(p, std::abs(v));
+  for (std::size_t i = 0; i < buf.size(); ++i)
+    if (side < 0 || static_cast<int>(i % 2) == side) p = std::max(p, std::abs(buf[i]));
   return p;
 }
 
@@ -506,15 +510,30 @@ TEST(DesktopSynth, GroupGainAttenuatesAndStopFades) {
   EXPECT_GT(peak(s, 800), 0.2f);
 }
 
-TEST(DesktopSynth, NamedClipsAndVoiceStealing) {
+TEST(DesktopSynth, ThemesPansAndVoiceStealing) {
   desktop::Synth s(8000);
+  s.setScore(eng::parseScore(nlohmann::json::parse(R"({"themes": {"t": {"tempo": 120, "beatsPerBar": 2, "bars": 1,
+      "parts": [{"instrument": "lead", "volume": 0.5, "notes": "A4:1 r:1"}]}}})"), "test"));
   eng::SoundSpec music;
-  music.clip = std::string(desktop::kMusicClip);
-  music.duration = 0.05f;  // the tune keeps its own length
+  music.clip = "t";
+  music.duration = 0.05f;  // a theme keeps its own length
   s.start(1, music, "BGM", false, 1);
-  EXPECT_GT(peak(s, 8000), 0.05f);
+  EXPECT_GT(peak(s, 4000), 0.05f);
   EXPECT_EQ(s.activeVoices(), 1);
+  peak(s, 8000);  // one play of the one-second theme, then it ends
+  EXPECT_EQ(s.activeVoices(), 0);
+  // Far right is silent on the left; the middle is at full gain on both sides.
   eng::SoundSpec tone;
+  tone.duration = 0.5f;
+  tone.pan = 1;
+  s.start(2, tone, "SE", false, 1);
+  EXPECT_LT(peak(s, 400, 0), 1e-3f);
+  tone.pan = 0;
+  s.start(3, tone, "SE", false, 1);
+  EXPECT_GT(peak(s, 400, 0), 0.5f);
+  s.stopAll();
+  peak(s, 400);
+  tone.pan = 0;
   tone.duration = 5;
   for (int i = 0; i < desktop::Synth::kMaxVoices + 5; ++i) s.start(100 + i, tone, "SE", false, 1);
   EXPECT_EQ(s.activeVoices(), desktop::Synth::kMaxVoices);
