@@ -476,7 +476,10 @@ def title_stage():
                 shape("cylinder", (2.2, 0.3, 2.2), (0.9, 0.85, 0.6)), box_col((2.2, 0.3, 2.2))]),
             # Wide and deep enough to fill the title view on any screen shape.
             obj("TitleBackdrop", (4.76, 8.0, 6.0), comps=[shape("box", (30, 12, 0.1), (0.98, 0.9, 0.7))]),
-            obj("TitleFloor", (4.76, 5.6, 1.0), comps=[shape("box", (30, 0.1, 10), (0.72, 0.62, 0.5))])]
+            obj("TitleFloor", (4.76, 5.6, 1.0), comps=[shape("box", (30, 0.1, 10), (0.72, 0.62, 0.5))]),
+            # A purchase lights the stage up for a moment: a translucent golden column around what stands on it.
+            obj("StageGlow", (4.76, 7.3, 4.2), active=False,
+                comps=[dict(shape("cylinder", (2.0, 3.0, 2.0), (1, 0.7, 0.1)), alpha=0.5, castShadows=False)])]
 
 
 # ---------------------------------------------------------------- the user interface
@@ -525,6 +528,23 @@ def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", g
     return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=caption)])
 
 
+def total_label(name, text, active=None):
+    # A total on the title; its change pops beside it (on a plate: the backdrop varies) and rises away.
+    o = label(name, text, (240, 40), 26, align="middleLeft", active=active, grid=True, pivot=LEFT)
+    o["children"] = [label("plus", "", (100, 34), 24, color=(1, 1, 1, 1), pos=(300, 0, 0), active=False,
+                           backing=(0, 0, 0, 0.6))]
+    return o
+
+
+def cheer():
+    # The purchase's banner over the stage; no grid point: anchored above the stage on any screen.
+    banner = label("banner", "", (560, 48), 28, color=(0.35, 0.2, 0, 1), active=False, backing=(1, 0.92, 0.55, 0.95))
+    banner["components"][0].update({"anchored": True, "anchor": [0.5, 0.72]})
+    return obj("Cheer", (0, 0, 0), layer="ui", comps=[
+        {"type": "Cheer", "banner": "Canvas/Cheer/banner", "glow": "StageGlow", "popGold": "Canvas/goldtext/plus",
+         "popSinrai": "Canvas/sinraitext/plus", "popNinki": "Canvas/ninkitext/plus"}], children=[banner])
+
+
 def berserk_sign(mc):
     red = [0.9, 0.1, 0.15]
 
@@ -564,9 +584,9 @@ def canvas():
         button("playerchange Up", "▶", (90, 90), [bind(mc, "camera", "chup")], font=40),
         button("playerchange Down", "◀", (90, 90), [bind(mc, "camera", "chdown")], font=40),
         # The scoreboard and the question label have grid points of their own.
-        label("goldtext", "総売上 0", (240, 40), 26, align="middleLeft", active=True, grid=True, pivot=LEFT),
-        label("sinraitext", "信頼度 0", (240, 40), 26, align="middleLeft", grid=True, pivot=LEFT),
-        label("ninkitext", "人気度 0", (240, 40), 26, align="middleLeft", grid=True, pivot=LEFT),
+        total_label("goldtext", "総売上 0", active=True),
+        total_label("sinraitext", "信頼度 0"),
+        total_label("ninkitext", "人気度 0"),
         button("watchads", "動画を見て\nボーナス", (150, 80), [bind(mc, "camera", "watchAds")], font=18, color=(0.6, 0.9, 0.6, 0.95)),
         button("privacy", "プライバシー", (128, 50), [bind(mc, "camera", "PrivacyPolisy")], font=16),
         button("othergames", "他のゲーム", (128, 50), [bind(mc, "camera", "OtherGame")], font=16),
@@ -583,6 +603,7 @@ def canvas():
             label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
             button("sendengo", "見てみる", (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
             button("sendenexit", "閉じる", (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
+        cheer(),
         # Berserk mode's sign, under the day's controls: a red tint and border over the view and
         # a badge below the meters, for as long as the mode lasts.
         berserk_sign(mc),
@@ -649,6 +670,7 @@ def manager():
         "score": "Canvas/goldtext", "score1": "Canvas/sinraitext", "score2": "Canvas/ninkitext",
         "atbt": "Canvas/Attack", "exitBt": "Canvas/ExitBt", "hackBt": "Canvas/HakyoBt", "kekkaboard": "Canvas/Kekka",
         "Audio": "Main Camera/Click", "AudioMixer": "Main Camera", "bgms": "Canvas/Setting/bgms", "ses": "Canvas/Setting/ses",
+        "cheer": "Canvas/Cheer",
         "HumanCount": 0,
     }
     mc.update(refs)
