@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/summary.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -39,9 +40,12 @@ struct Crowd {
 void BM_DispatchWorldFrame(benchmark::State& state) {
   Crowd crowd;
   long frames = 1;
-  for (auto _ : state) {
-    crowd.world.frame(1.0f / 60);
-    ++frames;
+  {
+    bench::Counted counted(state);
+    for (auto _ : state) {
+      crowd.world.frame(1.0f / 60);
+      ++frames;
+    }
   }
   if (!crowd.eachUpdated(frames)) state.SkipWithError("a component missed an update");
   state.SetItemsProcessed(state.iterations() * kComponents);
@@ -54,11 +58,14 @@ void BM_DispatchVirtualLoop(benchmark::State& state) {
   Crowd crowd;
   std::vector<eng::Component*> components(crowd.all.begin(), crowd.all.end());
   long frames = 1;
-  for (auto _ : state) {
-    for (eng::Component* c : components) c->update();
-    for (eng::Component* c : components) c->lateUpdate();
-    benchmark::ClobberMemory();
-    ++frames;
+  {
+    bench::Counted counted(state);
+    for (auto _ : state) {
+      for (eng::Component* c : components) c->update();
+      for (eng::Component* c : components) c->lateUpdate();
+      benchmark::ClobberMemory();
+      ++frames;
+    }
   }
   if (!crowd.eachUpdated(frames)) state.SkipWithError("a component missed an update");
   state.SetItemsProcessed(state.iterations() * kComponents);

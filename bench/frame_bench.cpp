@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/office.h"
+#include "bench/summary.h"
 #include "platform/physics/physics.h"
 
 namespace {
@@ -29,9 +30,12 @@ void BM_OfficeDayFrame(benchmark::State& state) {
   bench::Office office;
   dayWithWalkers(office, static_cast<int>(state.range(0)));
   double walkers = 0;
-  for (auto _ : state) {
-    office.dayFrame();
-    walkers += office.liveWalkers();
+  {
+    bench::Counted counted(state);
+    for (auto _ : state) {
+      office.dayFrame();
+      walkers += office.liveWalkers();
+    }
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["walkers"] = walkers / static_cast<double>(state.iterations());

@@ -11,6 +11,7 @@
 
 #include "bench/nav_mesh.h"
 #include "bench/office.h"
+#include "bench/summary.h"
 #include "platform/nav/nav.h"
 #include "platform/nav/nav_build.h"
 #include "platform/physics/components.h"
@@ -171,9 +172,12 @@ void BM_OfficePathAgent(benchmark::State& state) {
       return;
     }
   std::size_t i = 0;
-  for (auto _ : state) {
-    const auto& p = paths.pairs[i++ % paths.pairs.size()];
-    benchmark::DoNotOptimize(paths.throughAgent(p.from, p.to));
+  {
+    bench::Counted counted(state);
+    for (auto _ : state) {
+      const auto& p = paths.pairs[i++ % paths.pairs.size()];
+      benchmark::DoNotOptimize(paths.throughAgent(p.from, p.to));
+    }
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -185,10 +189,13 @@ void BM_OfficePathDetour(benchmark::State& state) {
   OfficePaths paths;
   std::size_t i = 0;
   float length = 0;
-  for (auto _ : state) {
-    const auto& p = paths.pairs[i++ % paths.pairs.size()];
-    paths.direct(p.from, p.to, length);
-    benchmark::DoNotOptimize(length);
+  {
+    bench::Counted counted(state);
+    for (auto _ : state) {
+      const auto& p = paths.pairs[i++ % paths.pairs.size()];
+      paths.direct(p.from, p.to, length);
+      benchmark::DoNotOptimize(length);
+    }
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["polygons"] = paths.built.polygons;

@@ -6,6 +6,7 @@
 
 #include "bench/bare_physics.h"
 #include "bench/office.h"
+#include "bench/summary.h"
 #include "platform/physics/physics.h"
 
 namespace {
@@ -47,7 +48,10 @@ void BM_OfficePhysicsStep(benchmark::State& state) {
   bench::Office office;
   dayAt(office, state);
   eng::Physics& physics = office.world.physics();
-  for (auto _ : state) physics.fixedStep(kStep);
+  {
+    bench::Counted counted(state);
+    for (auto _ : state) physics.fixedStep(kStep);
+  }
   state.SetItemsProcessed(state.iterations());
   state.counters["objects"] = physics.bulletWorld().getNumCollisionObjects();
   state.counters["manifolds"] =
@@ -72,7 +76,10 @@ void BM_BarePhysicsStep(benchmark::State& state) {
     state.SkipWithError(("the bare copy drifted " + std::to_string(drift) + " m from the module's bodies").c_str());
     return;
   }
-  for (auto _ : state) bare.step(kStep);
+  {
+    bench::Counted counted(state);
+    for (auto _ : state) bare.step(kStep);
+  }
   state.SetItemsProcessed(state.iterations());
   state.counters["objects"] = bare.world().getNumCollisionObjects();
   state.counters["joints"] = bare.joints();

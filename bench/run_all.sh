@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every benchmark, each side by side with its reference, then all the ratios together:
 # the engine and office benchmarks, the drawn frame under software OpenGL in a virtual
-# X server, and the whole-process runs of the game.
+# X server, and the whole-process runs of the game; last, bench/ratios.py's one table
+# (each ratio from interleaved runs of its two sides, instruction counts, goals).
 #
 #   bench/run_all.sh [BUILD_DIR] [REPETITIONS]     (defaults: build, 5)
 #
@@ -18,6 +19,7 @@ for bin in benchmarks render_benchmarks office-boss; do
   fi
 done
 command -v xvfb-run >/dev/null || { echo "run_all.sh: xvfb-run is missing (Debian package xvfb)" >&2; exit 2; }
+command -v valgrind >/dev/null || { echo "run_all.sh: valgrind is missing (Debian package valgrind)" >&2; exit 2; }
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -38,7 +40,6 @@ echo "== whole process (bench/run_game.sh)"
 "$top/bench/run_game.sh" "$build" 5 | tee "$out/game.txt"
 
 echo
-echo "================ summary ================"
-sed -n '/^--- ratios/,$p' "$out/engine.txt"
-sed -n '/^--- ratios/,$p' "$out/render.txt" | tail -n +2
-sed -n '/^--- whole-process/,$p' "$out/game.txt" | tail -n +2
+echo "== every ratio, its two sides interleaved, with instruction counts (bench/ratios.py)"
+LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
+  python3 "$top/bench/ratios.py" "$build" "$reps"

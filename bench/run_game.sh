@@ -24,30 +24,7 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-script=$(mktemp)
-trap 'rm -f "$script"' EXIT
-cat >"$script" <<'DAY'
-# Title screen, then the start button on the default character.
-step 30
-press playbt
-# The boss walks while walkers come in (one every 501 frames, up to 15 of them).
-stick 0 1
-step 2400
-stick 1 0
-step 2400
-stick 0 -1
-step 2400
-stick 0 0
-# A question, answered.
-call taichi player mondaii 1
-press a1
-wait 3
-# The day's result, then back to the title.
-press ExitBt
-press Kekka
-step 30
-quit
-DAY
+script=$top/bench/day.txt  # the scripted day, shared with bench/ratios.py
 
 python3 - "$game" "$script" "$runs" <<'PY'
 import json, os, statistics, subprocess, sys, tempfile, time

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -18,6 +20,28 @@
 #include <vector>
 
 namespace bench {
+
+// Instruction counts of the timed loops alone: run one benchmark under
+// `valgrind --tool=callgrind --collect-atstart=no`, and only what a Counted scope holds is
+// counted (not the set-up before it); the main prints how many iterations that was, so
+// that the count per iteration is callgrind's total over it (bench/ratios.py).
+inline std::int64_t& countedIterations() {
+  static std::int64_t n = 0;
+  return n;
+}
+class Counted {
+ public:
+  explicit Counted(benchmark::State& state) : state_(state) { CALLGRIND_TOGGLE_COLLECT; }
+  ~Counted() {
+    CALLGRIND_TOGGLE_COLLECT;
+    countedIterations() += state_.iterations();
+  }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+
+ private:
+  benchmark::State& state_;
+};
 
 struct Comparison {
   std::string what;
@@ -107,6 +131,7 @@ inline int runWithSummary(int argc, char** argv, const std::vector<Comparison>& 
   SummaryReporter reporter(results);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (RUNNING_ON_VALGRIND) std::fprintf(stderr, "counted iterations: %lld\n", static_cast<long long>(countedIterations()));
   std::printf("\n--- ratios against the references ---\n");
   int printed = 0;
   for (const Comparison& c : comparisons) {

@@ -14,70 +14,50 @@ namespace desktop {
 
 namespace {
 
-using namespace std::string_view_literals;
-
-constexpr std::string_view kAttack[] = {"Attack"sv};
-constexpr std::string_view kLayUp[] = {"LayUpBt"sv};
-constexpr std::string_view kHakyo[] = {"HakyoBt"sv};
-constexpr std::string_view kTalk[] = {"TalkBt"sv};
-constexpr std::string_view kAnswer1[] = {"a1"sv};
-constexpr std::string_view kAnswer2[] = {"a2"sv};
-constexpr std::string_view kAnswer3[] = {"a3"sv};
-// The start button is hidden for the day, so at its end Enter reaches the result board's way on.
-constexpr std::string_view kPlay[] = {"playbt"sv, "Kekka/next"sv};
-constexpr std::string_view kPrevious[] = {"playerchange Down"sv};
-constexpr std::string_view kNext[] = {"playerchange Up"sv};
-// The board's way on comes first: the day's action button stays up under the board.
-constexpr std::string_view kPadA[] = {"Kekka/next"sv, "Attack"sv, "playbt"sv};
-// The title's settings button opens the panel and, pressed again, closes it;
-// in a day it is hidden and Escape does nothing.
-constexpr std::string_view kSettings[] = {"SettingBt"sv};
-
 // Pixels the virtual finger travels per frame at full deflection of the right stick.
 constexpr float kPadDragSpeed = 14;
 
 }  // namespace
 
-std::span<const std::string_view> buttonsForKey(SDL_Keycode key) {
+std::string_view keyName(SDL_Keycode key) {
   switch (key) {
-    case SDLK_SPACE: return kAttack;
-    case SDLK_e: return kLayUp;
-    case SDLK_q: return kHakyo;
-    case SDLK_t: return kTalk;
-    case SDLK_1: case SDLK_KP_1: return kAnswer1;
-    case SDLK_2: case SDLK_KP_2: return kAnswer2;
-    case SDLK_3: case SDLK_KP_3: return kAnswer3;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return kPlay;
-    case SDLK_LEFT: return kPrevious;
-    case SDLK_RIGHT: return kNext;
-    case SDLK_ESCAPE: return kSettings;
+    case SDLK_UP: return "up";
+    case SDLK_DOWN: return "down";
+    case SDLK_LEFT: return "left";
+    case SDLK_RIGHT: return "right";
+    case SDLK_w: return "w";
+    case SDLK_a: return "a";
+    case SDLK_s: return "s";
+    case SDLK_d: return "d";
+    case SDLK_RETURN: case SDLK_KP_ENTER: return "return";
+    case SDLK_SPACE: return "space";
+    case SDLK_ESCAPE: return "escape";
+    case SDLK_p: return "p";
+    case SDLK_e: return "e";
+    case SDLK_q: return "q";
+    case SDLK_t: return "t";
+    case SDLK_1: case SDLK_KP_1: return "1";
+    case SDLK_2: case SDLK_KP_2: return "2";
+    case SDLK_3: case SDLK_KP_3: return "3";
     default: return {};
   }
 }
 
-std::span<const std::string_view> buttonsForPadButton(SDL_GameControllerButton button) {
+std::string_view padButtonName(SDL_GameControllerButton button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return kPadA;
-    case SDL_CONTROLLER_BUTTON_B: return kLayUp;
-    case SDL_CONTROLLER_BUTTON_X: return kHakyo;
-    case SDL_CONTROLLER_BUTTON_Y: return kTalk;
-    case SDL_CONTROLLER_BUTTON_START: return kPlay;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return kPrevious;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return kNext;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return kAnswer1;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return kAnswer2;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return kAnswer3;
+    case SDL_CONTROLLER_BUTTON_A: return "a";
+    case SDL_CONTROLLER_BUTTON_B: return "b";
+    case SDL_CONTROLLER_BUTTON_X: return "x";
+    case SDL_CONTROLLER_BUTTON_Y: return "y";
+    case SDL_CONTROLLER_BUTTON_START: return "start";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "lb";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "rb";
     default: return {};
   }
-}
-
-StickValue keyStick(bool up, bool down, bool left, bool right) {
-  StickValue s{static_cast<float>(right) - static_cast<float>(left), static_cast<float>(up) - static_cast<float>(down)};
-  if (s.h != 0 && s.v != 0) {
-    s.h *= 0.70710678f;
-    s.v *= 0.70710678f;
-  }
-  return s;
 }
 
 StickValue padStick(int rawX, int rawY, float deadZone) {
@@ -208,30 +188,17 @@ void InputMapper::setViewport(int windowWidth, int windowHeight, int drawableWid
 float InputMapper::toPixelX(float windowX) const { return windowX * scaleX_; }
 float InputMapper::toPixelY(float windowY) const { return static_cast<float>(drawableHeight_) - windowY * scaleY_; }
 
-// Pressed at once, as the driver's `press` does, so that a recorded `press` replays it.
-void InputMapper::pressNamed(std::span<const std::string_view> names, eng::World& world) {
-  for (std::string_view name : names) {
-    eng::GameObject* obj = world.findPath(name);
-    if (!obj) continue;
-    eng::Button* b = obj->getComponent<eng::Button>();
-    if (b && b->isActiveAndEnabled() && b->interactable) {
-      if (recorder_) recorder_->press(name);
-      b->press();
-      return;
-    }
-  }
+// The shared mapping decides; what it used is written as the same key, so that a replay
+// goes through it again.
+void InputMapper::key(std::string_view name, bool pad, eng::World& world) {
+  if (name.empty()) return;
+  const driver::KeyUse use = pad ? driver::pressPadButton(world, name) : driver::pressKey(world, name);
+  if (use != driver::KeyUse::Used) return;
+  if (recorder_) pad ? recorder_->pad(name) : recorder_->key(name);
+  // Arrows that browsed or moved the focus do not also steer.
+  if (!pad && name == "left") leftToButton_ = true;
+  if (!pad && name == "right") rightToButton_ = true;
 }
-
-namespace {
-
-bool shownButton(std::span<const std::string_view> names, eng::World& world) {
-  for (std::string_view name : names)
-    if (eng::GameObject* obj = world.findPath(name))
-      if (auto* b = obj->getComponent<eng::Button>(); b && b->isActiveAndEnabled() && b->interactable) return true;
-  return false;
-}
-
-}  // namespace
 
 // Pointers reach the UI and the game as whole-frame touches, when the frame's
 // touches are fed (see feedTouches); the release is fed as it happens.
@@ -313,14 +280,7 @@ void InputMapper::handle(const SDL_Event& e, eng::World& world) {
       break;
     case SDL_KEYDOWN: {
       if (e.key.repeat) break;
-      const SDL_Keycode key = e.key.keysym.sym;
-      auto names = buttonsForKey(key);
-      if (key == SDLK_LEFT || key == SDLK_RIGHT) {
-        // On the title the arrows browse; elsewhere they steer.
-        if (!shownButton(names, world)) break;
-        (key == SDLK_LEFT ? leftToButton_ : rightToButton_) = true;
-      }
-      pressNamed(names, world);
+      key(keyName(e.key.keysym.sym), false, world);
       break;
     }
     case SDL_KEYUP:
@@ -337,7 +297,7 @@ void InputMapper::handle(const SDL_Event& e, eng::World& world) {
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
-      pressNamed(buttonsForPadButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)), world);
+      key(padButtonName(static_cast<SDL_GameControllerButton>(e.cbutton.button)), true, world);
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll(world);
@@ -375,11 +335,23 @@ void InputMapper::updateJoystick(eng::World& world) {
   StickValue s = keyStick(keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP], keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN],
                           keys[SDL_SCANCODE_A] || (keys[SDL_SCANCODE_LEFT] && !leftToButton_),
                           keys[SDL_SCANCODE_D] || (keys[SDL_SCANCODE_RIGHT] && !rightToButton_));
+  const bool steer = driver::keysSteer(world);
   if (pad_) {
     StickValue p = padStick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX),
                             SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
     if (p.h != 0 || p.v != 0) s = p;
+    // Off the day, a push of the stick moves the focus once, as a d-pad press; it must come
+    // back near the middle before the next.
+    const float push = std::max(std::abs(p.h), std::abs(p.v));
+    if (!steer && push > 0.6f && !stickNavigated_) {
+      key(std::abs(p.h) > std::abs(p.v) ? (p.h > 0 ? "right" : "left") : (p.v > 0 ? "up" : "down"), true, world);
+      stickNavigated_ = true;
+    } else if (push < 0.3f) {
+      stickNavigated_ = false;
+    }
   }
+  // Off the day, or under a panel, nothing steers.
+  if (!steer) s = {};
   const bool steering = s.h != 0 || s.v != 0;
   if (!steering && !holding_) return;
   if (eng::Joystick* stick = joystick(world); stick && !stick->dragging()) holdStick(*stick, s.h, s.v);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/player_keys.h"
 #include "platform/input/input.h"
 
 namespace eng {
@@ -27,16 +28,13 @@ class ScriptRecorder;
 
 namespace desktop {
 
-// The buttons a key presses, by object name; the first one shown is pressed.
-std::span<const std::string_view> buttonsForKey(SDL_Keycode key);
-std::span<const std::string_view> buttonsForPadButton(SDL_GameControllerButton button);
+// A key's or pad button's name as driver::pressKey and pressPadButton take it
+// (and a recorded script writes it); empty for one the game does not use.
+std::string_view keyName(SDL_Keycode key);
+std::string_view padButtonName(SDL_GameControllerButton button);
 
-// Four direction keys as a joystick value: each axis -1, 0 or 1, diagonals
-// scaled into the unit circle.
-struct StickValue {
-  float h = 0, v = 0;
-};
-StickValue keyStick(bool up, bool down, bool left, bool right);
+using driver::keyStick;
+using driver::StickValue;
 // A gamepad stick axis pair (SDL's -32768..32767) with a radial dead zone,
 // y turned so that up is positive.
 StickValue padStick(int rawX, int rawY, float deadZone = 0.2f);
@@ -105,7 +103,7 @@ class InputMapper {
  private:
   void feedTouches(eng::World& world);
   void holdStick(eng::Joystick& stick, float h, float v);
-  void pressNamed(std::span<const std::string_view> names, eng::World& world);
+  void key(std::string_view name, bool pad, eng::World& world);
   void pointerDown(int id, float x, float y);
   void pointerMove(int id, float x, float y);
   void pointerUp(int id, float x, float y, eng::World& world);
@@ -124,6 +122,7 @@ class InputMapper {
   // Keys that went to a button do not also steer.
   bool leftToButton_ = false, rightToButton_ = false;
   bool holding_ = false;  // the joystick is held by keys or the pad
+  bool stickNavigated_ = false;  // the pad's stick moved the focus and has not come back
   SDL_GameController* pad_ = nullptr;
   bool padDragging_ = false;
   float padDragX_ = 0, padDragY_ = 0;

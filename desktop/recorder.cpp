@@ -50,7 +50,9 @@ void ScriptRecorder::release() { line("release"); }
 
 void ScriptRecorder::stick(float h, float v) { line("stick " + scriptNumber(h) + " " + scriptNumber(v)); }
 
-void ScriptRecorder::press(std::string_view name) { line("press " + scriptWord(name)); }
+void ScriptRecorder::key(std::string_view name) { line("key " + scriptWord(name)); }
+
+void ScriptRecorder::pad(std::string_view name) { line("pad " + scriptWord(name)); }
 
 void ScriptRecorder::screen(int width, int height) {
   line("screen " + std::to_string(width) + " " + std::to_string(height));

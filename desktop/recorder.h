@@ -42,7 +42,9 @@ class ScriptRecorder {
   void touch(const eng::Touch& t);
   void release();
   void stick(float h, float v);
-  void press(std::string_view name);
+  // A key or pad button by its name (driver::pressKey, pressPadButton).
+  void key(std::string_view name);
+  void pad(std::string_view name);
   void screen(int width, int height);
   void ad(eng::AdEventKind kind);
   void net(std::string_view state);

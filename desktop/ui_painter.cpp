@@ -223,12 +223,20 @@ void UiPainter::paintObject(eng::GameObject& obj) {
     const float knob = std::clamp(r.height() * 0.42f, 6 * unit, 16 * unit);
     const float lo = std::min(slider->minValue, slider->maxValue), hi = std::max(slider->minValue, slider->maxValue);
     const float t = hi > lo ? eng::clamp01((slider->value - lo) / (hi - lo)) : 0;
-    const float x0 = r.xMin + knob, x1 = r.xMax - knob;
-    const float hx = x0 + (x1 - x0) * t, cy = r.centerY();
-    rect({r.xMin, cy - trackH / 2, r.xMax, cy + trackH / 2}, stateColor({0.15f, 0.17f, 0.2f, 0.45f}, slider), trackH / 2);
-    rect({r.xMin, cy - trackH / 2, hx, cy + trackH / 2}, stateColor({0.27f, 0.58f, 0.95f, 0.95f}, slider), trackH / 2);
-    circle(hx + unit, cy - 2 * unit, knob, {0, 0, 0, 0.25f});
-    circle(hx, cy, knob, stateColor({0.98f, 0.98f, 0.98f, 1}, slider));
+    const float cy = r.centerY();
+    if (!slider->interactable) {
+      // A slider nobody can work is a meter: a bar filled to its value, with no knob to grab.
+      const float hx = r.xMin + r.width() * t;
+      rect({r.xMin, cy - trackH / 2, r.xMax, cy + trackH / 2}, {0.15f, 0.17f, 0.2f, 0.45f}, trackH / 2);
+      if (t > 0) rect({r.xMin, cy - trackH / 2, hx, cy + trackH / 2}, {0.27f, 0.58f, 0.95f, 0.95f}, trackH / 2);
+    } else {
+      const float x0 = r.xMin + knob, x1 = r.xMax - knob;
+      const float hx = x0 + (x1 - x0) * t;
+      rect({r.xMin, cy - trackH / 2, r.xMax, cy + trackH / 2}, stateColor({0.15f, 0.17f, 0.2f, 0.45f}, slider), trackH / 2);
+      rect({r.xMin, cy - trackH / 2, hx, cy + trackH / 2}, stateColor({0.27f, 0.58f, 0.95f, 0.95f}, slider), trackH / 2);
+      circle(hx + unit, cy - 2 * unit, knob, {0, 0, 0, 0.25f});
+      circle(hx, cy, knob, stateColor({0.98f, 0.98f, 0.98f, 1}, slider));
+    }
   } else if (dynamic_cast<const eng::Button*>(selectable) && controlShown) {
     eng::Color bg = imageShown ? image->color : eng::Color{0.96f, 0.96f, 0.96f, 0.94f};
     const float radius = std::min(10 * unit, std::min(r.width(), r.height()) * 0.5f);
@@ -242,10 +250,21 @@ void UiPainter::paintObject(eng::GameObject& obj) {
 
   if (const auto* label = obj.getComponent<eng::Text>(); label && label->enabled() && !label->text.empty())
     text(label->text, textBoxOf(*label, r, scale.y), label->color);
+
+  // The control that keys and the pad work: a bright ring around it, over its label.
+  if (selectable && selectable == focus_) {
+    const float w = 3 * unit, pad = 4 * unit;
+    const eng::Color ring{1.0f, 0.62f, 0.1f, 1};
+    rect({r.xMin - pad, r.yMax + pad - w, r.xMax + pad, r.yMax + pad}, ring);
+    rect({r.xMin - pad, r.yMin - pad, r.xMax + pad, r.yMin - pad + w}, ring);
+    rect({r.xMin - pad, r.yMin - pad, r.xMin - pad + w, r.yMax + pad}, ring);
+    rect({r.xMax + pad - w, r.yMin - pad, r.xMax + pad, r.yMax + pad}, ring);
+  }
 }
 
 void UiPainter::paintCanvases(eng::World& world, int width, int height) {
   world.ui().drawOrder(order_);
+  focus_ = world.ui().focused();
   // Once more when the glyph atlas had to be cleared part way: it now has room for all.
   for (int attempt = 0; attempt < 2; ++attempt) {
     begin(width, height);

@@ -58,6 +58,7 @@ class UiPainter {
   bool atlasReset_ = false;
   std::vector<Vertex> vertices_;
   std::vector<eng::GameObject*> order_;
+  const eng::Selectable* focus_ = nullptr;  // ringed while painting
   std::vector<PlacedGlyph> glyphs_;
   LayoutScratch layout_;
 };

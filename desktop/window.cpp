@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,8 @@
 #include "desktop/ui_painter.h"
 #include "desktop/window_identity.h"
 #include "driver/driver.h"
+#include "driver/player_keys.h"
+#include "game/manager/options.h"
 #include "driver/reply_output.h"
 #include "driver/front_end.h"
 #include "driver/session.h"
@@ -33,7 +36,9 @@
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
+#include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "platform/ui/ui.h"
 
 namespace desktop {
 
@@ -140,6 +145,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     pumpEvents(world);
     if (!adPlaying(world) && userInput_) input_->beginFrame(world);
     world.frame(dt);
+    updateMute(world);
     lateLoops_.update(*audio_);
     draw(world);
     ++frames_;
@@ -161,7 +167,8 @@ class WindowFrontEnd final : public driver::FrontEnd {
     return std::nullopt;
   }
 
-  bool closeRequested() const { return close_; }
+  // The window's close button, a signal, or the player's 終了 in the settings panel.
+  bool closeRequested() const { return close_ || world_.system().quitRequested(); }
   bool vsync() const { return vsync_; }
   // With --pause-on-blur, while the window does not have the focus.
   bool paused() const { return pauseOnBlur_ && !focused_; }
@@ -182,7 +189,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     eng::Input& in = world_.input();
     if (in.screenWidth() != width_ || in.screenHeight() != height_) {
       if (recorder_) recorder_->screen(width_, height_);
-      in.setScreenSize(width_, height_);
+      world_.ui().setScreenSize(width_, height_);
     }
   }
 
@@ -203,7 +210,19 @@ class WindowFrontEnd final : public driver::FrontEnd {
   void setFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
-    if (pauseOnBlur_) audio_->setMuted(!focused);
+    // A day pauses when the player looks away (a stored setting, on unless turned off).
+    if (!focused && userInput_ && world_.store().getInt(game::kPauseOnBlurKey, 1) != 0 && driver::pauseDay(world_) && recorder_)
+      recorder_->raw("pause on");
+    updateMute(world_);
+  }
+
+  // Silent while the day is paused or the window away with --pause-on-blur; sounds go on
+  // where they were afterwards.
+  void updateMute(eng::World& world) {
+    const bool mute = world.paused() || paused();
+    if (mute == muted_) return;
+    muted_ = mute;
+    audio_->setMuted(mute);
   }
 
   void pumpEvents(eng::World& world) {
@@ -224,7 +243,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
           const SDL_Keycode key = e.key.keysym.sym;
           // Escape shuts an open video; otherwise it goes to the bindings (the settings panel).
           if (key == SDLK_ESCAPE && ad) {
-            world.ads().network.closeEarly();
+            driver::pressKey(world, keyName(key));
             continue;
           }
           if (userInput_ && (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
@@ -279,6 +298,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
   ScriptRecorder* recorder_;
   const bool pauseOnBlur_;
   bool focused_ = true;
+  bool muted_ = false;
   bool vsync_ = false;
   bool fullscreen_ = false;
   int windowedW_ = 0, windowedH_ = 0;
@@ -339,6 +359,8 @@ void writeHeader(ScriptRecorder& rec, driver::Session& session, const driver::Op
   std::string args = "--seed " + std::to_string(*options.seed) + " --screen " + std::to_string(options.screenWidth) +
                      "x" + std::to_string(options.screenHeight);
   if (options.sceneGiven) args += " --scene " + scriptWord(options.scene.string());
+  // The controls' size decides where a touch lands: a replay must place them alike.
+  if (const float ui = session.uiScale(); ui != 1) args += " --ui-scale " + std::to_string(static_cast<int>(std::lround(ui * 100)));
   rec.comment("A window session recorded by office-boss --record. Replay it headless on the store the");
   rec.comment("live run started from (a fresh data directory for a fresh one):");
   rec.comment("  office-boss --headless " + args + " --data-dir DIR --script THIS_FILE");

@@ -27,6 +27,7 @@
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/ui.h"
 
 namespace driver {
 
@@ -227,6 +228,10 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"bank", "bank", 0, 0, &Driver::bank},
       {"screenshot", "screenshot FILE", 1, 1, &Driver::screenshot},
       {"quit", "quit", 0, 0, &Driver::quit},
+      {"controls", "controls", 0, 0, &Driver::controls},
+      {"key", "key NAME [down|up]", 1, 2, &Driver::key},
+      {"pad", "pad BUTTON [down|up]", 1, 2, &Driver::pad},
+      {"pause", "pause on|off", 1, 1, &Driver::pause},
   };
   return table;
 }
@@ -299,7 +304,10 @@ Json Driver::wait(const Args& a) {
   if (std::ceil((s - 1e-6) / dt) > kMaxFramesPerCommand)
     a.fail("S: " + a[0] + " seconds take more than " + std::to_string(kMaxFramesPerCommand) + " frames");
   const double until = world.time().time + s - 1e-6;
-  while (world.time().time < until) frontEnd_.runFrame(world, dt);
+  while (world.time().time < until) {
+    if (world.paused()) a.fail("the day is paused: no game time passes (pause off first)");
+    frontEnd_.runFrame(world, dt);
+  }
   return frameReply();
 }
 
@@ -366,7 +374,35 @@ Json Driver::screen(const Args& a) {
   const int w = a.integer(0, "W"), h = a.integer(1, "H");
   if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
     a.fail("expected sides from 1 to " + std::to_string(kMaxScreenSide) + ", got " + a[0] + " " + a[1]);
-  session_.world().input().setScreenSize(w, h);
+  session_.world().ui().setScreenSize(w, h);
+  return success();
+}
+
+// The screen's commands live in screen_commands.cpp; their errors name the command here.
+Json Driver::controls(const Args&) { return listControls(session_.world()); }
+
+Json Driver::key(const Args& a) {
+  try {
+    return feedKey(session_.world(), heldKeys_, a[0], a.size() > 1 ? std::optional<std::string_view>(a[1]) : std::nullopt);
+  } catch (const std::invalid_argument& e) {
+    a.fail(e.what());
+  }
+}
+
+Json Driver::pad(const Args& a) {
+  try {
+    return feedPad(session_.world(), a[0], a.size() > 1 ? std::optional<std::string_view>(a[1]) : std::nullopt);
+  } catch (const std::invalid_argument& e) {
+    a.fail(e.what());
+  }
+}
+
+Json Driver::pause(const Args& a) {
+  try {
+    setPause(session_.world(), a[0]);
+  } catch (const std::invalid_argument& e) {
+    a.fail(e.what());
+  }
   return success();
 }
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/screen_commands.h"
+
 namespace driver {
 
 class Session;
@@ -85,6 +87,10 @@ class Driver {
   nlohmann::json bank(const Args& a);
   nlohmann::json screenshot(const Args& a);
   nlohmann::json quit(const Args& a);
+  nlohmann::json controls(const Args& a);
+  nlohmann::json key(const Args& a);
+  nlohmann::json pad(const Args& a);
+  nlohmann::json pause(const Args& a);
 
   nlohmann::json frameReply();
 
@@ -93,6 +99,7 @@ class Driver {
 
   Session& session_;
   FrontEnd& frontEnd_;
+  HeldKeys heldKeys_;
   bool failed_ = false;
   bool quit_ = false;
 };

@@ -9,6 +9,8 @@ namespace driver {
 
 void feedTouch(eng::World& world, const eng::Touch& t) {
   eng::Ui& ui = world.ui();
+  // A pointer that went down on a panel belongs to the panel, not to the game beneath it.
+  bool toPanel = ui.pointerHeldByPanel(t.fingerId);
   switch (t.phase) {
     case eng::TouchPhase::Began: ui.pointerDown(t.x, t.y, t.fingerId); break;
     case eng::TouchPhase::Moved: ui.pointerMove(t.x, t.y, t.fingerId); break;
@@ -16,7 +18,8 @@ void feedTouch(eng::World& world, const eng::Touch& t) {
     case eng::TouchPhase::Canceled: ui.pointerCancel(t.fingerId); break;
     case eng::TouchPhase::Stationary: break;
   }
-  world.input().queueTouch(t);
+  if (t.phase == eng::TouchPhase::Began) toPanel = ui.pointerHeldByPanel(t.fingerId);
+  if (!toPanel) world.input().queueTouch(t);
 }
 
 eng::Joystick* playerJoystick(eng::World& world, std::vector<eng::GameObject*>& scratch) {

@@ -5,13 +5,16 @@
 #include <mutex>
 #include <random>
 
+#include "game/manager/options.h"
 #include "game/registry.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/score.h"
+#include "platform/nav/nav.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "platform/ui/ui.h"
 
 namespace driver {
 
@@ -83,6 +86,12 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       std::string_view v = value();
       if (v.empty()) throw OptionError("--audio-out: empty file name");
       o.audioOut = std::filesystem::path(v);
+    } else if (a == "--ui-scale") {
+      std::string_view v = value();
+      int percent = 0;
+      if (!parseWhole(v, percent) || percent < 75 || percent > 250)
+        throw OptionError("--ui-scale: expected a whole percentage from 75 to 250, got \"" + std::string(v) + "\"");
+      o.uiScale = percent;
     } else if (a == "--pause-on-blur") {
       o.pauseOnBlur = true;
     } else if (a == "--frame-time") {
@@ -115,6 +124,7 @@ std::string usage() {
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
          "  --audio-out FILE  with --headless, write the sound the run played to FILE (WAV) at its end\n"
+         "  --ui-scale P      size of the controls in percent, 75 to 250 (default: the stored setting, else 100)\n"
          "  --version         print the game's name and version\n"
          "  --help            show this text\n";
 }
@@ -140,8 +150,14 @@ Session::Session(const Options& options) : options_(options) {
   if (options_.score) world_->audio().setScore(std::make_shared<eng::Score>(eng::loadScore(*options_.score)));
   world_->setStore(store_);
   world_->setSystem(system_);
+  // Beside the settings: the office's mesh is built on the first launch only.
+  world_->nav().setCacheFile(store_->file().parent_path() / "navmesh.cache");
+  // Before the scene starts: the controls are placed at their start.
+  world_->ui().setScale(options_.uiScale ? static_cast<float>(*options_.uiScale) / 100 : store_->getFloat(game::kUiScaleKey, 1));
   eng::openScene(*world_, scene_);
 }
+
+float Session::uiScale() const { return world_->ui().scale(); }
 
 Session::~Session() = default;
 

@@ -42,6 +42,8 @@ struct Options {
   std::optional<std::filesystem::path> score;
   // Headless: what the run would have played is written to this WAV file at its end.
   std::optional<std::filesystem::path> audioOut;
+  // The UI size in percent (75 to 250) for this run; absent: the stored setting, else 100.
+  std::optional<int> uiScale;
   bool help = false;
   bool version = false;
 };
@@ -71,6 +73,8 @@ class Session {
   eng::World& world() { return *world_; }
   eng::Store& store() { return *store_; }
   eng::System& system() { return *system_; }
+  // The UI size in force at the start, 1 for 100 %.
+  float uiScale() const;
   const eng::SceneFile& scene() const { return *scene_; }
 
  private:

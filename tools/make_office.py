@@ -488,14 +488,14 @@ LEFT = (0, 0.5)  # pivot at the middle of the left edge
 
 
 def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None,
-          grid=False, pivot=None, backing=None):
+          grid=False, pivot=None, backing=None, blocks=False):
     rect = {"type": "RectTransform", "size": list(size)}
     if pivot is not None:
         rect["pivot"] = list(pivot)
     comps = [rect]
     if backing is not None:
-        # A plate behind the text that lets touches through to the view.
-        comps.append({"type": "Image", "color": list(backing), "raycastTarget": False})
+        # A plate behind the text; it lets touches through to the controls beneath unless it blocks.
+        comps.append({"type": "Image", "color": list(backing), "raycastTarget": blocks})
     comps.append({"type": "Text", "text": text, "fontSize": font, "color": list(color), "alignment": align})
     if grid:
         comps.append({"type": "BuutonTransform"})
@@ -519,9 +519,12 @@ def each(method, args=None):
     return [bind(c, "player", method, args) for c in EACH]
 
 
-def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True, pivot=(0.5, 0.5)):
-    comps = [{"type": "RectTransform", "size": list(size), "pivot": list(pivot)},
-             {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "onValueChanged": calls}]
+def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", grid=True, pivot=(0.5, 0.5),
+           interactable=True):
+    control = {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "onValueChanged": calls}
+    if not interactable:
+        control["interactable"] = False
+    comps = [{"type": "RectTransform", "size": list(size), "pivot": list(pivot)}, control]
     if grid:
         comps.append({"type": "BuutonTransform"})
     caption = ((0.5 - pivot[0]) * size[0], 24, 0)
@@ -568,6 +571,23 @@ def berserk_sign(mc):
                children=[sign])
 
 
+def exit_button():
+    # The pause button hangs below the exit button, so that it is shown with it for the day.
+    b = button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95))
+    b["children"].append(button("PauseBt", "一時停止", (120, 56), [bind("Canvas/Pause", "pause", "Pause")], pos=(0, -72, 0),
+                                grid=False, font=18))
+    return b
+
+
+def options_slider():
+    # The UI size in percent; its `options` component also serves the panel's other screen options.
+    s = slider("uisize", 75, 250, 100, [bind("Canvas/Setting/uisize", "options", "SetUiSize")], pos=(190, 75, 0),
+               text="UIの大きさ (%)", grid=False)
+    s["components"].append({"type": "options", "uisize": "Canvas/Setting/uisize", "blurBt": "Canvas/Setting/pauseblur",
+                            "quitAsk": "Canvas/QuitAsk"})
+    return s
+
+
 def save_notice():
     o = label("hozon", "", (640, 24), 16, color=(0.75, 0.1, 0.1, 1), align="lowerLeft", pos=(190, 4, 0), pivot=(0, 0))
     o["components"].append({"type": "SaveNotice"})
@@ -599,7 +619,7 @@ def canvas():
         # the board, which draw over it too.
         obj("senden", (0, 0, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [420, 220], "anchored": True, "anchor": [0.22, 0.58]},
-            {"type": "Image", "color": [0.3, 0.5, 0.8, 0.97]}, {"type": "BuutonTransform"}], children=[
+            {"type": "Image", "color": [0.3, 0.5, 0.8, 1]}, {"type": "BuutonTransform"}], children=[
             label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
             button("sendengo", "見てみる", (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
             button("sendenexit", "閉じる", (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
@@ -612,31 +632,57 @@ def canvas():
         button("LayUpBt", "拾う", (110, 110), each("LayUp"), font=24, active=False),
         button("HakyoBt", "発狂\nモード", (110, 90), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
         button("TalkBt", "話す", (120, 80), each("mondaii", [1]), font=22),
-        button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95)),
-        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.75)),
+        exit_button(),
+        # The question blocks the controls beneath its plate, and only those.
+        label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.92), blocks=True),
         # Narrow enough that the lowest answer clears the action button (its left edge is at 919
         # on a 1280x720 screen); the longest answer, 18 characters, still fits on one line.
         button("a1", "", (540, 70), each("A1"), font=22),
         button("a2", "", (540, 70), each("A2"), font=22),
         button("a3", "", (540, 70), each("A3"), font=22),
-        slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT),
-        slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT),
-        slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT),
+        # The day's meters: read-only bars the game fills.
+        slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT, interactable=False),
         # The version in the lower-left corner: no grid point either, and none needed.
         label("version", game_name_and_version(), (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
         # Beside the version: says when saves wait for another program or are off for the run; empty otherwise.
         save_notice(),
+        # The pause of a day, under the settings panel that it opens; no grid point: anchored at the centre.
+        obj("Pause", (0, 0, 0), layer="ui", active=False, comps=[
+            {"type": "RectTransform", "size": [460, 260], "anchored": True, "anchor": [0.5, 0.5]}, {"type": "Image", "color": [0.12, 0.14, 0.18, 1]},
+            {"type": "BuutonTransform"}, {"type": "pause", "manager": mc}], children=[
+            label("Title", "一時停止", (400, 60), 40, color=(1, 1, 1, 1), pos=(0, 60, 0)),
+            button("resume", "再開", (170, 64), [bind("Canvas/Pause", "pause", "Resume")], pos=(-100, -60, 0), grid=False,
+                   font=24, color=(1, 0.85, 0.3, 0.97)),
+            button("pausesettings", "設定", (170, 64), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")],
+                   pos=(100, -60, 0), grid=False, font=24, color=(0.95, 0.95, 0.95, 0.97))]),
+        # Two columns: the game's settings on the left, the screen's on the right.
         obj("Setting", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [520, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 0.97]},
+            {"type": "RectTransform", "size": [760, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 1]},
             {"type": "BuutonTransform"}], children=[
             label("Title", "設定", (400, 40), 28, pos=(0, 135, 0)),
-            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(0, 75, 0), text="BGM", grid=False),
-            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(0, 10, 0), text="効果音", grid=False),
-            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(0, -55, 0), text="歩く速さ", grid=False),
-            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(0, -120, 0), text="倒れた人が消えるまで", grid=False)]),
+            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(-190, 75, 0), text="BGM", grid=False),
+            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(-190, 10, 0), text="効果音", grid=False),
+            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(-190, -55, 0), text="歩く速さ", grid=False),
+            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(-190, -120, 0), text="倒れた人が消えるまで", grid=False),
+            options_slider(),
+            button("pauseblur", "離れたら一時停止: オン", (300, 50), [bind("Canvas/Setting/uisize", "options", "TogglePauseOnBlur")],
+                   pos=(190, -10, 0), grid=False, font=18),
+            button("quit", "終了", (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
+                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97))]),
+        # Quitting asks first; it draws over the settings panel.
+        obj("QuitAsk", (0, 0, 0), layer="ui", active=False, comps=[
+            {"type": "RectTransform", "size": [420, 200], "anchored": True, "anchor": [0.5, 0.5]},
+            {"type": "Image", "color": [0.12, 0.14, 0.18, 1]}, {"type": "BuutonTransform"}], children=[
+            label("Text", "ゲームを終了しますか？", (400, 60), 26, color=(1, 1, 1, 1), pos=(0, 45, 0)),
+            button("quityes", "終了する", (160, 60), [bind("Canvas/Setting/uisize", "options", "Quit")], pos=(-95, -45, 0),
+                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
+            button("quitno", "やめる", (160, 60), [bind("Canvas/Setting/uisize", "options", "CancelQuit")], pos=(95, -45, 0),
+                   grid=False, font=20)]),
         obj("Kekka", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 0.97]},
+            {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 1]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
             label("Text", "社長、今日も一日お疲れさまです。\n\n社員に質問して売上と信頼を上げ、\nストレスは発狂モードで発散しましょう。\n\n(タップで閉じる)",
                   (580, 380), 24),

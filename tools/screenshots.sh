@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Retakes the pictures under docs/screenshots/ in the real window under a virtual X server
-# with Mesa's software OpenGL, at 1280x720 and seed 1, from the driver scripts in
-# tools/screenshots/ (one run each; each script names its picture).
+# with Mesa's software OpenGL, with seed 1, from the driver scripts in tools/screenshots/
+# (one run each; each script names its picture). At 1280x720 every script runs and keeps
+# its picture's name; the title, the office, the question and the settings panel are taken
+# at 720x1280 and 2560x1440 too, as NAME-WxH.png.
 # Usage: tools/screenshots.sh [BUILD_DIR]   (default: build; the game must be built)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,15 +15,21 @@ command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run is missing (Debi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
-cd "$out"
-for script in "$root"/tools/screenshots/*.txt; do
+shoot() {  # SCRIPT SIZE SUFFIX
+  local script=$1 size=$2 suffix=$3 name
   name=$(basename "$script" .txt)
-  if ! LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy timeout 600 \
-      xvfb-run -a -s "-screen 0 1280x720x24" \
-      "$bin" --script "$script" --data-dir "$work/$name" --screen 1280x720 --seed 1 \
-      >"$work/$name.replies" 2>"$work/$name.stderr"; then
-    echo "screenshots: $name failed"; cat "$work/$name.stderr" "$work/$name.replies"; exit 1
+  mkdir -p "$work/$size"
+  if ! (cd "$work/$size" && LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy timeout 600 \
+      xvfb-run -a -s "-screen 0 ${size}x24" \
+      "$bin" --script "$script" --data-dir "$work/$name-$size" --screen "$size" --seed 1 \
+      >"$work/$name-$size.replies" 2>"$work/$name-$size.stderr"); then
+    echo "screenshots: $name at $size failed"; cat "$work/$name-$size.stderr" "$work/$name-$size.replies"; exit 1
   fi
-  echo "screenshots: $name done"
+  for png in "$work/$size"/*.png; do mv "$png" "$out/$(basename "$png" .png)$suffix.png"; done
+  echo "screenshots: $name at $size done"
+}
+for script in "$root"/tools/screenshots/*.txt; do shoot "$script" 1280x720 ""; done
+for size in 720x1280 2560x1440; do
+  for name in title office question settings; do shoot "$root/tools/screenshots/$name.txt" "$size" "-$size"; done
 done
 ls -l "$out"/*.png

@@ -3,18 +3,18 @@
 #include "game/manager/grid_layout.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 
-// Placed once: a later change of the screen size does not move the control again.
-void BuutonTransform::start() {
+void BuutonTransform::place() {
   eng::Input& input = world().input();
   const GridStep step = gridStep(input.screenWidth(), input.screenHeight());
   sx = step.sx;
   sy = step.sy;
   eng::Transform& rect = transform();
   if (auto position = gridPosition(step, gameObject().name)) rect.setPosition(*position);
-  const auto [scaleX, scaleY] = gridScale(step);
+  const auto [scaleX, scaleY] = controlScale(step, world().ui().scale());
   rect.setLocalScale({scaleX, scaleY, 1.0f});
 }
 

@@ -1,8 +1,8 @@
 // Places a user-interface control on the 20 x 20 screen grid and scales it from
-// the cell size, once, at the control's start.
+// the cell size: at the control's start and again whenever the screen size changes.
 #pragma once
 
-#include "platform/scene/component.h"
+#include "platform/ui/controls.h"
 
 namespace eng {
 template <class T>
@@ -11,11 +11,11 @@ class TypeBuilder;
 
 namespace game {
 
-class BuutonTransform : public eng::Component {
+class BuutonTransform : public eng::ScreenPlacement {
  public:
   static void describe(eng::TypeBuilder<BuutonTransform>& t);
 
-  void start() override;
+  void place() override;
 
  private:
   float sx = 0;  // one grid column, pixels

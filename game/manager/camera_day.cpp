@@ -94,6 +94,8 @@ void camera::play() {
   show(hackBt, true);
   show(infobt, false);
   show(ReviewBt, false);
+  // The promotion is the title's: it does not stay over the day.
+  show(senden, false);
 }
 
 void camera::kekkapush() { world().loadScene(0); }

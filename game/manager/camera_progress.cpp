@@ -4,6 +4,7 @@
 #include "game/manager/camera.h"
 #include "game/manager/entries.h"
 #include "game/manager/manager_detail.h"
+#include "game/manager/panels.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -48,6 +49,7 @@ void camera::start() {
 
   show(SettingBar, false);
   show(ReviewBt, false);
+  registerPanels(world());
 
   pointTitleEmployeesAt(taichi);
 

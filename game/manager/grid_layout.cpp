@@ -1,5 +1,6 @@
 #include "game/manager/grid_layout.h"
 
+#include <algorithm>
 #include <array>
 
 namespace game {
@@ -66,6 +67,14 @@ std::optional<eng::Vector3> gridPosition(GridStep step, std::string_view control
 
 std::pair<float, float> gridScale(GridStep step) {
   return {cellScale(step.sx * 0.013f), cellScale(step.sy * 0.023f)};
+}
+
+float gridFit(GridStep step) { return std::min({1.0f, step.sx / 64.0f, step.sy / 36.0f}); }
+
+std::pair<float, float> controlScale(GridStep step, float uiSize) {
+  const auto [x, y] = gridScale(step);
+  const float k = gridFit(step) * uiSize;
+  return {x * k, y * k};
 }
 
 }  // namespace game

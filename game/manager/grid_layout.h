@@ -41,4 +41,12 @@ std::optional<eng::Vector3> gridPosition(GridStep step, std::string_view control
 // get slightly smaller controls than those just below the cut-off.
 std::pair<float, float> gridScale(GridStep step);
 
+// Below the cells of a 1280x720 screen (64 x 36 pixels) controls shrink with the
+// cell, the narrower side deciding, so that a small or portrait screen keeps every
+// control on it and apart; from those cells up it is 1.
+float gridFit(GridStep step);
+
+// What a control's scale comes to: the grid scale, the fit and the player's UI size.
+std::pair<float, float> controlScale(GridStep step, float uiSize);
+
 }  // namespace game

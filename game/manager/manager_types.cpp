@@ -6,6 +6,8 @@
 #include "game/manager/buuton_transform.h"
 #include "game/feel/cheer.h"
 #include "game/manager/camera.h"
+#include "game/manager/options.h"
+#include "game/manager/pause.h"
 #include "game/staff/enemy.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
@@ -165,11 +167,33 @@ void BuutonTransform::describe(eng::TypeBuilder<BuutonTransform>& t) {
   t.state("sx", &BuutonTransform::sx).state("sy", &BuutonTransform::sy);
 }
 
+void pause::describe(eng::TypeBuilder<pause>& t) {
+  t.field("manager", &pause::manager)
+      .method("Pause", &pause::Pause)
+      .method("Resume", &pause::Resume)
+      .method("Toggle", &pause::Toggle);
+}
+
+void options::describe(eng::TypeBuilder<options>& t) {
+  t.field("uisize", &options::uisize)
+      .field("blurBt", &options::blurBt)
+      .field("quitAsk", &options::quitAsk)
+      .method("SetUiSize", &options::SetUiSize)
+      .method("TogglePauseOnBlur", &options::TogglePauseOnBlur)
+      .method("AskQuit", &options::AskQuit)
+      .method("CancelQuit", &options::CancelQuit)
+      .method("Quit", &options::Quit);
+}
+
 void registerManagerTypes(eng::Registry& reg) {
   auto c = reg.define<camera>("camera");
   camera::describe(c);
   auto b = reg.define<BuutonTransform>("BuutonTransform");
   BuutonTransform::describe(b);
+  auto p = reg.define<pause>("pause");
+  pause::describe(p);
+  auto o = reg.define<options>("options");
+  options::describe(o);
 }
 
 }  // namespace game

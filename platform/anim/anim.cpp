@@ -251,8 +251,13 @@ void Rig::advance(float dt) {
     const PosePhases& pp = posePhases(static_cast<Pose>(p));
     touched |= boneMask(static_cast<Pose>(p));
     std::array<float, kMaxPhases> sines;
-    for (int k = 0; k < pp.count; ++k)
-      sines[k] = std::sin(2 * kPi * static_cast<float>(std::fmod(def.frequency * clock_ + pp.phases[k], 1.0)));
+    for (int k = 0; k < pp.count; ++k) {
+      // The fraction of the cycle: above 0, t - floor(t) is exactly what fmod gives (the
+      // subtraction is exact there), for a fraction of its cost.
+      const double t = def.frequency * clock_ + pp.phases[k];
+      const double cycle = t > 0 ? t - std::floor(t) : std::fmod(t, 1.0);
+      sines[k] = std::sin(2 * kPi * static_cast<float>(cycle));
+    }
     for (std::size_t i = 0; i < def.waves.size(); ++i) {
       const BoneWave& wave = def.waves[i];
       const int k = pp.ofWave[i];

@@ -55,6 +55,7 @@ struct NavAgentSlot {
 struct Navigation::Impl {
   navbuild::MeshPtr mesh;
   navbuild::Cache built;  // the last build, for reloads of the same scene
+  std::filesystem::path cacheFile;  // empty: none
   struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
   };
@@ -339,13 +340,16 @@ void NavAgent::onDestroy() { world().nav().remove(*this); }
 Navigation::Navigation(World& world) : world_(world), impl_(std::make_unique<Impl>()) {}
 Navigation::~Navigation() = default;
 
+void Navigation::setCacheFile(std::filesystem::path file) { impl_->cacheFile = std::move(file); }
+
 void Navigation::sceneLoaded() {
   const NavMeshSettings* settings = nullptr;
   for (const auto& obj : world_.objects()) {
     if (obj->destroying()) continue;
     if ((settings = obj->getComponent<NavMeshSettings>())) break;
   }
-  navbuild::Result built = navbuild::build(world_, settings, &impl_->built);
+  navbuild::Result built =
+      navbuild::build(world_, settings, &impl_->built, impl_->cacheFile.empty() ? nullptr : &impl_->cacheFile);
   impl_->query.reset();
   impl_->mesh = std::move(built.mesh);
   impl_->polygons = built.polygons;

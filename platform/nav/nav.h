@@ -6,6 +6,7 @@
 // navigation step and move their objects' transforms.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ class Navigation {
   // A NavMeshSettings value that cannot work (a layer name that does not exist, a cell
   // size of 0, ...) throws SceneLoadError naming it.
   void sceneLoaded();
+  // Where the mesh is kept between runs: a later run with the same scene loads it from
+  // there instead of building it again (a file that does not match is rebuilt over).
+  void setCacheFile(std::filesystem::path file);
   // Agents move along their paths.
   void step(float dt);
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -340,9 +342,117 @@ MeshPtr loadMesh(const unsigned char* bytes, int size) {
   return mesh;
 }
 
+// --- the cache file ---
+// magic, format, Detour's data version, key length, key, polygons, bmin, bmax, data
+// length, data, then an FNV-1a hash of all of it. Raise kFileFormat whenever the build
+// (this file's code or the Recast it calls) would make other data from the same inputs.
+constexpr char kFileMagic[8] = {'O', 'B', 'N', 'A', 'V', 'M', 'S', 'H'};
+constexpr std::uint32_t kFileFormat = 1;
+
+std::uint64_t fnv1a(const unsigned char* p, std::size_t n, std::uint64_t h = 1469598103934665603ull) {
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+void put(std::vector<unsigned char>& out, const void* p, std::size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  out.insert(out.end(), b, b + n);
+}
+
+// Reads in order from a byte range; any read past its end leaves it failed.
+struct Reader {
+  const unsigned char* p;
+  const unsigned char* end;
+  bool ok = true;
+  void get(void* to, std::size_t n) {
+    if (!ok || static_cast<std::size_t>(end - p) < n) {
+      ok = false;
+      return;
+    }
+    std::memcpy(to, p, n);
+    p += n;
+  }
+};
+
+void writeFile(const std::filesystem::path& file, const Cache& c) {
+  std::vector<unsigned char> out;
+  const std::uint32_t format = kFileFormat, detour = DT_NAVMESH_VERSION;
+  const auto keyLength = static_cast<std::uint32_t>(c.key.size());
+  const auto dataLength = static_cast<std::uint32_t>(c.data.size());
+  put(out, kFileMagic, sizeof kFileMagic);
+  put(out, &format, sizeof format);
+  put(out, &detour, sizeof detour);
+  put(out, &keyLength, sizeof keyLength);
+  put(out, c.key.data(), c.key.size() * sizeof(float));
+  put(out, &c.polygons, sizeof c.polygons);
+  put(out, &c.bmin, sizeof c.bmin);
+  put(out, &c.bmax, sizeof c.bmax);
+  put(out, &dataLength, sizeof dataLength);
+  put(out, c.data.data(), c.data.size());
+  const std::uint64_t hash = fnv1a(out.data(), out.size());
+  put(out, &hash, sizeof hash);
+  // Written aside and renamed over: a run stopped halfway leaves the old file or none.
+  std::error_code ec;
+  std::filesystem::path part = file;
+  part += ".part";
+  {
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
+    if (!f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()))) {
+      f.close();
+      std::filesystem::remove(part, ec);
+      return;  // a cache that cannot be written costs the next run a build, nothing more
+    }
+  }
+  std::filesystem::rename(part, file, ec);
+  if (ec) std::filesystem::remove(part, ec);
+}
+
+// The file's cache when it is whole and made from `key`; false for anything else.
+bool readFile(const std::filesystem::path& file, const std::vector<float>& key, Cache& c) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  std::ifstream f(file, std::ios::binary);
+  if (!f) return false;
+  std::vector<unsigned char> in;
+  try {
+    in.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
+  std::uint64_t hash = 0;
+  if (in.size() < sizeof hash) return false;
+  const std::size_t body = in.size() - sizeof hash;
+  std::memcpy(&hash, in.data() + body, sizeof hash);
+  if (hash != fnv1a(in.data(), body)) return false;
+  Reader r{in.data(), in.data() + body};
+  char magic[sizeof kFileMagic];
+  std::uint32_t format = 0, detour = 0, keyLength = 0, dataLength = 0;
+  r.get(magic, sizeof magic);
+  r.get(&format, sizeof format);
+  r.get(&detour, sizeof detour);
+  r.get(&keyLength, sizeof keyLength);
+  if (!r.ok || std::memcmp(magic, kFileMagic, sizeof magic) != 0 || format != kFileFormat ||
+      detour != DT_NAVMESH_VERSION || keyLength != key.size())
+    return false;
+  std::vector<float> stored(keyLength);
+  r.get(stored.data(), stored.size() * sizeof(float));
+  if (!r.ok || !sameBits(stored, key)) return false;
+  Cache got;
+  r.get(&got.polygons, sizeof got.polygons);
+  r.get(&got.bmin, sizeof got.bmin);
+  r.get(&got.bmax, sizeof got.bmax);
+  r.get(&dataLength, sizeof dataLength);
+  if (!r.ok || dataLength == 0 || static_cast<std::size_t>(r.end - r.p) != dataLength || got.polygons <= 0)
+    return false;
+  got.data.assign(r.p, r.end);
+  got.key = std::move(stored);
+  c = std::move(got);
+  return true;
+}
+
 }  // namespace
 
-Result build(World& world, const NavMeshSettings* settings, Cache* cache) {
+Result build(World& world, const NavMeshSettings* settings, Cache* cache, const std::filesystem::path* file) {
   const Params p = readSettings(world, settings);
   Geometry g;
   gather(world, p, g);
@@ -356,7 +466,22 @@ Result build(World& world, const NavMeshSettings* settings, Cache* cache) {
       result.polygons = cache->polygons;
       result.bmin = cache->bmin;
       result.bmax = cache->bmax;
+      result.source = Result::Source::Memory;
       return result;
+    }
+    Cache stored;
+    if (file && readFile(*file, key, stored)) {
+      // Detour checks the tile's own header too; data it refuses means a build.
+      try {
+        result.mesh = loadMesh(stored.data.data(), static_cast<int>(stored.data.size()));
+        result.polygons = stored.polygons;
+        result.bmin = stored.bmin;
+        result.bmax = stored.bmax;
+        result.source = Result::Source::File;
+        *cache = std::move(stored);
+        return result;
+      } catch (const std::runtime_error&) {
+      }
     }
   }
 
@@ -473,6 +598,7 @@ Result build(World& world, const NavMeshSettings* settings, Cache* cache) {
     cache->bmin = {pmesh->bmin[0], pmesh->bmin[1], pmesh->bmin[2]};
     cache->bmax = {pmesh->bmax[0], pmesh->bmax[1], pmesh->bmax[2]};
     cache->key = std::move(key);
+    if (file) writeFile(*file, *cache);
   }
   MeshPtr mesh(dtAllocNavMesh());
   if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {

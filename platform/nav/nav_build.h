@@ -1,6 +1,7 @@
 // Building the Detour mesh from the scene's static colliders (private to platform/nav).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Result {
   MeshPtr mesh;  // null when the scene has nothing to walk on
   int polygons = 0;
   Vector3 bmin, bmax;
+  enum class Source { Built, Memory, File } source = Source::Built;
 };
 
 // The inputs of the last build and the Detour data it made. Building is a function of
@@ -40,8 +42,12 @@ struct Cache {
 };
 
 // `settings` may be null (defaults). Throws SceneLoadError for settings that cannot work.
-// With a cache, a build from the same inputs as the cached one copies its mesh.
-Result build(World& world, const NavMeshSettings* settings, Cache* cache = nullptr);
+// With a cache, a build from the same inputs as the cached one copies its mesh. With a
+// file as well, the cache is kept there between runs: a file holding a mesh of the same
+// inputs (and of the same Detour data and build versions), whole and unaltered, is loaded
+// instead of a build; any other file, or none, means a build, written to the file after.
+Result build(World& world, const NavMeshSettings* settings, Cache* cache = nullptr,
+             const std::filesystem::path* file = nullptr);
 
 }  // namespace navbuild
 }  // namespace eng

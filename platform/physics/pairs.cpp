@@ -1,8 +1,11 @@
 // Which collider pairs Bullet may consider (the broadphase filter and the compounds'
 // child filter), and which of them touch after a step: read from the contact manifolds
 // and handed to the ContactTracker, which sends the messages.
+#include <new>
+
 #include "platform/physics/components.h"
 #include "platform/physics/physics_impl.h"
+#include "platform/scene/registry.h"
 
 namespace eng {
 
@@ -19,7 +22,126 @@ bool proxiesMeet(const Proxy& x, const Proxy& y) {
   return (x.meetMask & y.layerBits) != 0;
 }
 
+bool hearsTriggers(const GameObject& o) {
+  for (const auto& c : o.components()) {
+    const TypeInfo* t = c->typeInfo();
+    if (!t || t->hearsTriggers) return true;
+  }
+  return false;
+}
+
+// Whether a trigger message about this collision object would reach a component: on the
+// objects of its colliders or of their body.
+bool heard(const Proxy& p) {
+  if (p.single) {
+    if (hearsTriggers(p.single->c->gameObject())) return true;
+    return p.single->body && hearsTriggers(p.single->body->rb->gameObject());
+  }
+  if (!p.body) return true;
+  if (hearsTriggers(p.body->rb->gameObject())) return true;
+  for (const ColliderRec* c : p.body->children)
+    if (hearsTriggers(c->c->gameObject())) return true;
+  return false;
+}
+
+bool quiet(btDispatcher& d, const btCollisionObject* o0, const btCollisionObject* o1) {
+  if (d.needsResponse(o0, o1)) return false;
+  const Proxy* p0 = proxyOf(o0);
+  const Proxy* p1 = proxyOf(o1);
+  return p0 && p1 && !heard(*p0) && !heard(*p1);
+}
+
+// Bullet's algorithm for a pair, run only when `due` says so; it owns the algorithm.
+template <class Due>
+class GatedAlgorithm : public btCollisionAlgorithm {
+ public:
+  GatedAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner)
+      : btCollisionAlgorithm(ci), inner_(inner) {}
+  ~GatedAlgorithm() override {
+    inner_->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(inner_);
+  }
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    if (due_(*m_dispatcher, *a, *b)) inner_->processCollision(a, b, info, out);
+  }
+  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
+                                 btManifoldResult* out) override {
+    return inner_->calculateTimeOfImpact(a, b, info, out);
+  }
+  void getAllContactManifolds(btManifoldArray& manifolds) override { inner_->getAllContactManifolds(manifolds); }
+
+ private:
+  btCollisionAlgorithm* inner_;
+  Due due_;
+};
+
+// A quiet pair: the first time, and then while it is heard.
+struct WhileHeard {
+  bool ran = false;
+  bool operator()(btDispatcher& d, const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+    if (ran && quiet(d, a.getCollisionObject(), b.getCollisionObject())) return false;
+    ran = true;
+    return true;
+  }
+};
+
+// Where one side of a pair stood when its contacts were last worked out.
+struct SideState {
+  btTransform pose;
+  const btCollisionShape* shape = nullptr;
+  std::uint64_t childMoves = 0;  // a body's: its colliders moved within it
+
+  static SideState of(const btCollisionObjectWrapper& w) {
+    const Proxy* p = proxyOf(w.getCollisionObject());
+    return {w.getWorldTransform(), w.getCollisionShape(), p && p->body ? p->body->childMoves : 0};
+  }
+  bool operator==(const SideState& o) const {
+    return shape == o.shape && childMoves == o.childMoves && pose.getOrigin() == o.pose.getOrigin() &&
+           pose.getBasis() == o.pose.getBasis();
+  }
+};
+
+// A pair without contact response: while neither side has moved or changed shape since
+// it last ran, running it again would find what it found then (no child algorithm comes
+// or goes, and its points are not the solver's).
+struct WhenMoved {
+  bool ran = false;
+  SideState a, b;
+  bool operator()(btDispatcher& d, const btCollisionObjectWrapper& wa, const btCollisionObjectWrapper& wb) {
+    const SideState sa = SideState::of(wa), sb = SideState::of(wb);
+    if (ran && sa == a && sb == b && !d.needsResponse(wa.getCollisionObject(), wb.getCollisionObject())) return false;
+    ran = true;
+    a = sa;
+    b = sb;
+    return true;
+  }
+};
+
 }  // namespace
+
+// Outside Bullet's algorithm pool, whose blocks are sized for Bullet's own algorithms:
+// freeCollisionAlgorithm gives back either kind.
+template <class Wrapper>
+btCollisionAlgorithm* Dispatcher::wrap(btCollisionAlgorithm* inner) {
+  btCollisionAlgorithmConstructionInfo ci;
+  ci.m_dispatcher1 = this;
+  return new (btAlignedAlloc(sizeof(Wrapper), 16)) Wrapper(ci, inner);
+}
+
+btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                                btPersistentManifold* shared, ebtDispatcherQueryType type) {
+  btCollisionAlgorithm* algorithm = btCollisionDispatcher::findAlgorithm(a, b, shared, type);
+  if (!algorithm) return nullptr;
+  const btCollisionObject* o0 = a->getCollisionObject();
+  const btCollisionObject* o1 = b->getCollisionObject();
+  if (a->getCollisionShape()->isConvex() && b->getCollisionShape()->isConvex() && quiet(*this, o0, o1))
+    algorithm = wrap<GatedAlgorithm<WhileHeard>>(algorithm);
+  // The pair's own algorithm (not one for two children of it).
+  const bool whole = a->getCollisionShape() == o0->getCollisionShape() && b->getCollisionShape() == o1->getCollisionShape();
+  if (whole && !needsResponse(o0, o1)) algorithm = wrap<GatedAlgorithm<WhenMoved>>(algorithm);
+  return algorithm;
+}
 
 bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   const Proxy* x = proxyOf(static_cast<const btCollisionObject*>(p0->m_clientObject));

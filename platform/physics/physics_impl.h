@@ -208,6 +208,9 @@ struct BodyRec {
   // last matched it: while it is the same, following changes nothing.
   ChainState followed;
   int depth = 0;
+  // Counts moves of its colliders within it (the compound's child poses): a pair that saw
+  // the same count and the same world pose saw the same shape.
+  std::uint64_t childMoves = 0;
 };
 
 struct JointRec {
@@ -243,6 +246,24 @@ struct LayerFilter : btOverlapFilterCallback {
 // Children of one body may sit on different layers: filter them pair by pair too.
 bool childShapesMeet(const btCollisionShape* s0, const btCollisionShape* s1);
 
+// Bullet's dispatcher, with less work for pairs that cannot push (no contact response:
+// a trigger, or nothing dynamic): a pair of convex shapes that no component hears (none
+// on either side has a trigger handler) gets its contact points worked out once, when
+// Bullet makes its algorithm, and then only while someone hears it; and a pair whose
+// sides have not moved since its contacts were last worked out is not worked out again.
+// Its algorithms and manifolds still come and go exactly when Bullet's own would: the
+// order of the manifolds the solver gets depends on that.
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                      btPersistentManifold* shared, ebtDispatcherQueryType type) override;
+
+ private:
+  template <class Wrapper>
+  btCollisionAlgorithm* wrap(btCollisionAlgorithm* inner);
+};
+
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -260,6 +281,17 @@ float volumeOf(const ShapeKey& s);
 float smallestExtent(const ShapeKey& s);
 
 struct Physics::Impl {
+  // Bullet's manifold and algorithm pools, a quarter of its default 4096 each (which it
+  // links through at once, every page of them): the office with 15 walkers holds about
+  // 30 manifolds. Past a pool Bullet takes its blocks from the heap, which bullet_heap
+  // pools as well.
+  static btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+  }
+
   explicit Impl(World& w);
   ~Impl();
 
@@ -268,8 +300,8 @@ struct Physics::Impl {
     HeapInstaller() { bullet_heap::install(); }
   } heapInstaller;
   World& world;
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
+  btDefaultCollisionConfiguration config{poolSizes()};
+  Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld dyn;

@@ -210,6 +210,7 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
     if (body->compound) {
       const btTransform local = body->offset.inverse() * btTransform(toBt(q), toBt(p));
       body->compound->updateChildTransform(r.childIndex, local, true);
+      ++body->childMoves;
     } else {
       // The body is framed on its one collider: move the frame, the object stays.
       body->offset = btTransform(toBt(q), toBt(p));

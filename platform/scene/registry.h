@@ -73,6 +73,9 @@ struct TypeInfo {
   // only those in each phase.
   bool updates = true;
   bool lateUpdates = true;
+  // Whether it has a trigger handler: trigger overlaps that no component on either side
+  // hears need no contact points.
+  bool hearsTriggers = true;
 
   const FieldInfo* field(std::string_view n) const;
   const MethodInfo* method(std::string_view n) const;
@@ -258,6 +261,8 @@ class Registry {
     info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     info->updates = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
     info->lateUpdates = !std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>;
+    info->hearsTriggers = !std::is_same_v<decltype(&T::onTriggerEnter), void (Component::*)(Collider&)> ||
+                          !std::is_same_v<decltype(&T::onTriggerExit), void (Component::*)(Collider&)>;
     TypeInfo& ref = *info;
     add(std::move(info));
     return TypeBuilder<T>(*this, ref);

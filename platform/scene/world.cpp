@@ -235,6 +235,14 @@ void World::runPhase(const std::vector<Component*>& list, PhaseCast& cast) {
 }
 
 void World::frame(float dt) {
+  if (paused_) {
+    input_->beginFrame();
+    ads_->queue.drain();
+    ui_->deliverQueued();
+    runStarts();
+    endOfFrame();
+    return;
+  }
   if (!(dt > 0)) dt = options_.nominalFrameTime;
   time_.deltaTime = dt;
   time_.time += dt;

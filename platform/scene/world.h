@@ -86,6 +86,12 @@ class World {
 
   // --- the frame ---
   void frame(float dt);
+  // Paused, a frame lets no game time pass: it takes the input, delivers the UI's queued
+  // presses and slides, runs pending starts and the end of the frame (destructions, a
+  // requested load), and nothing else: no physics, steps, delayed calls, routines,
+  // navigation or animation, and the frame count and game time stand still.
+  void setPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
   // Runs `start` of every shown component that has not started; `frame` calls it after the
   // input and before the fixed steps.
   void runStarts();
@@ -206,6 +212,7 @@ class World {
   std::uint64_t invokeSeq_ = 0;
   int awakeDeferred_ = 0;
   std::vector<Component*> awaitingAwake_;
+  bool paused_ = false;
   bool loadRequested_ = false;
   bool anyDestroyed_ = false;
   float fixedAccumulator_ = 0;

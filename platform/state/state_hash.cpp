@@ -10,6 +10,7 @@
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/ui/ui.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/components.h"
 #include "platform/physics/physics.h"
@@ -85,6 +86,7 @@ std::uint64_t stateHash(World& world) {
   h.i64(t.frameCount);
   h.real(t.time);
   h.real(t.deltaTime);
+  h.flag(world.paused());
 
   std::ostringstream rng;
   world.random().writeState(rng);
@@ -178,6 +180,7 @@ std::uint64_t stateHash(World& world) {
   const Input& in = world.input();
   h.i64(in.screenWidth());
   h.i64(in.screenHeight());
+  h.real(world.ui().scale());
   h.flag(in.pointerReleased());
   h.i64(in.touchCount());
   for (int k = 0; k < in.touchCount(); ++k) {

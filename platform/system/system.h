@@ -31,6 +31,10 @@ class System {
 
   bool headless() const { return headless_; }
 
+  // The player asked to quit (the settings panel's 終了): the window closes after the frame.
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
   // "none", "carrier", "local".
   static std::optional<Reachability> parseReachability(std::string_view s);
   static std::string_view reachabilityName(Reachability r);
@@ -40,6 +44,7 @@ class System {
 
  private:
   bool headless_;
+  bool quitRequested_ = false;
   std::optional<Reachability> override_;
   std::vector<std::string> urls_;
 };

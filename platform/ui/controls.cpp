@@ -39,10 +39,11 @@ Rect RectTransform::screenRect() const {
   return {std::min(x0, x0 + w), std::min(y0, y0 + h), std::max(x0, x0 + w), std::max(y0, y0 + h)};
 }
 
-void RectTransform::start() {
+void RectTransform::place() {
   if (!anchored) return;
+  if (!offset_) offset_ = transform().position();
   const Input& in = world().input();
-  Vector3 p = transform().position();
+  const Vector3 p = *offset_;
   transform().setPosition({anchor.x * static_cast<float>(in.screenWidth()) + p.x,
                            anchor.y * static_cast<float>(in.screenHeight()) + p.y, p.z});
 }

@@ -6,6 +6,7 @@
 // local scale scales its size. The canvas object itself stays at the origin.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,19 +59,30 @@ class Canvas : public Component {
   void onDestroy() override;
 };
 
+// A component that places its control from the screen size: at its start, and again
+// whenever the screen size changes (Ui::setScreenSize), by the same rules.
+class ScreenPlacement : public Component {
+ public:
+  void start() override { place(); }
+  virtual void place() {}
+};
+
 // Size and pivot of a control; its position and scale are its object's Transform.
-class RectTransform : public Component {
+class RectTransform : public ScreenPlacement {
  public:
   Float2 size = {100, 30};     // pixels, before scale
   Float2 pivot = {0.5f, 0.5f};  // 0..1 across the rectangle from its lower-left corner
-  // An anchored control keeps its place on any screen: at its start its position becomes the
-  // anchor's point of the screen (0..1 from the lower left) plus the position the scene gave it.
+  // An anchored control keeps its place on any screen: its position becomes the anchor's
+  // point of the screen (0..1 from the lower left) plus the position the scene gave it.
   bool anchored = false;
   Float2 anchor = {0.5f, 0.5f};
 
   // The rectangle on the screen: the pivot at the world position, the size times the world scale.
   Rect screenRect() const;
-  void start() override;
+  void place() override;
+
+ private:
+  std::optional<Vector3> offset_;  // the scene's position, taken at the first placing
 };
 
 enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };

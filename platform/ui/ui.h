@@ -47,6 +47,47 @@ class Ui {
   // The pointer went away (focus lost): lets go without pressing anything.
   void pointerCancel(int pointer = 0);
 
+  // The screen size from now on (a window resized or made fullscreen, the driver's
+  // `screen`): sets the input's size (throws std::invalid_argument unless both are
+  // positive) and, when it changed, places every started control again, hidden ones
+  // included, so that a control shown later stands where the new size puts it.
+  void setScreenSize(int width, int height);
+  // Runs `place` of every started ScreenPlacement below the canvases, in scene order.
+  void placeAll();
+  // The player's UI size: 1 leaves the controls as the layout places them; placers scale
+  // each control by it about its place. Clamped to kMinScale..kMaxScale; a change places
+  // every control again.
+  static constexpr float kMinScale = 0.75f, kMaxScale = 2.5f;
+  void setScale(float scale);
+  float scale() const { return scale_; }
+
+  // --- panels ---
+  // A panel over the screen: while it is the topmost shown panel (by draw order) it owns
+  // the input: only controls inside it take a pointer, a key or the focus, and pointers
+  // that go down elsewhere do not reach the game either. `close` is the button that
+  // closes it (Escape presses it). Panels whose object is gone are forgotten.
+  void addPanel(Ref<GameObject> root, Ref<Button> close);
+  // The panel the object lies in (or is), or null.
+  GameObject* panelOf(const GameObject& obj) const;
+  // The topmost shown panel, or null.
+  GameObject* topPanel() const;
+  // The control may take input now: no panel is shown, or it lies inside the topmost.
+  bool takesInput(const GameObject& control) const;
+  // The topmost shown panel's close button, or null.
+  Button* topPanelClose() const;
+  // The pointer went down while a panel was shown: its touches stay away from the game.
+  bool pointerHeldByPanel(int pointer) const;
+
+  // --- focus: the control that keys and the pad work ---
+  // The shown, interactable buttons and sliders that take input now, in draw order.
+  void focusables(std::vector<Selectable*>& out) const;
+  // The focused control while it is still a focusable one, else null.
+  Selectable* focused() const;
+  void setFocus(Selectable* control);
+  // Moves the focus to the nearest focusable in the direction (dx, dy: -1, 0 or 1 each);
+  // with nothing focused, it goes to `fallback` when that is focusable, else the first.
+  void moveFocus(int dx, int dy, const GameObject* fallback = nullptr);
+
   // Shown objects with a RectTransform below the canvases, in draw order (last on top).
   void drawOrder(std::vector<GameObject*>& out) const;
   // Canvases in draw order.
@@ -67,7 +108,12 @@ class Ui {
     Ref<Selectable> control;
     float lastValue = 0;  // the slider value last queued
   };
+  struct Panel {
+    Ref<GameObject> root;
+    Ref<Button> close;
+  };
   Capture* capture(int pointer);
+  const Panel* topPanelEntry() const;
   void release(int pointer);
 
   World& world_;
@@ -76,6 +122,12 @@ class Ui {
   mutable std::vector<GameObject*> scratch_;
   std::vector<Event> queue_, delivering_;
   std::vector<Capture> captures_;
+  std::vector<Panel> panels_;
+  float scale_ = 1;
+  std::vector<int> panelPointers_;
+  Ref<Selectable> focus_;
+  mutable std::vector<Selectable*> focusScratch_;
+  mutable std::vector<GameObject*> panelScratch_;
 };
 
 }  // namespace eng

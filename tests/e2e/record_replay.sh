@@ -42,6 +42,7 @@ xdotool windowfocus --sync "$wid" || true
 xdotool mousemove --window "$wid" 640 360
 sleep 1
 act() { timeout 20 xdotool "$@"; }
+act key Escape; sleep 1.5           # the promotion panel, topmost at the start, closes
 act key Escape; sleep 1.5           # the settings panel opens on the title...
 act key Escape; sleep 1.5           # ...and closes again
 act key Return; sleep 3             # the start button: a working day
@@ -59,6 +60,7 @@ act mouseup 1; sleep 1
 act mousemove --window "$wid" "$exitX" "$exitY" click 1; sleep 2.5      # the day ends, its result booked
 act mousemove --window "$wid" "$resultX" "$resultY" click 1; sleep 2.5  # the board back to the title
 # A second day, left mid-walk, so that where the boss and the camera end depends on the keys.
+act key Return; sleep 1.5           # Enter on the promotion panel closes it
 act key Return; sleep 3
 act keydown w keydown d; sleep 2; act keyup d; sleep 1; act keyup w; sleep 1
 kill -TERM $game                     # a close request, as the window's close button sends
@@ -75,8 +77,8 @@ rec=$work/session.txt
 # The live run must have done things, or the comparison below would prove nothing.
 grep -q '^#args: --seed [0-9]* --screen 1280x720$' "$rec" || fail "no replay options in the header"
 awk '/^stick / && ($2 != 0 || $3 != 0) { held = 1 } END { exit !held }' "$rec" || fail "no key-driven stick in the script"
-grep -q '^press SettingBt$' "$rec" || fail "Escape pressed no settings button"
-grep -q '^press playbt$' "$rec" || fail "Enter pressed no start button"
+(( $(grep -c '^key escape$' "$rec") == 3 )) || fail "Escape did not close the promotion panel, open and close the settings"
+(( $(grep -c '^key return$' "$rec") == 3 )) || fail "Enter did not start two days"
 grep -q '^touch 0 began' "$rec" || fail "no mouse clicks in the script"
 grep -q '^release$' "$rec" || fail "no pointer release in the script"
 grep -Eq '^step [0-9]+ 0\.[0-9]+$' "$rec" || fail "no timed frames in the script"

@@ -355,26 +355,27 @@ TEST(DesktopFont, NamesAPatternWithoutMatch) {
 
 // --- input ---
 
-TEST(DesktopInput, KeysAndPadButtonsNameButtons) {
+// The window hands keys and pad buttons to the shared mapping by these names.
+TEST(DesktopInput, KeysAndPadButtonsHaveTheMappingsNames) {
   struct Case {
     SDL_Keycode key;
-    std::string_view first;
+    std::string_view name;
   };
-  const Case keys[] = {{SDLK_SPACE, "Attack"}, {SDLK_e, "LayUpBt"},  {SDLK_q, "HakyoBt"},
-                       {SDLK_1, "a1"},         {SDLK_2, "a2"},       {SDLK_3, "a3"},
-                       {SDLK_RETURN, "playbt"}, {SDLK_LEFT, "playerchange Down"}, {SDLK_RIGHT, "playerchange Up"}};
+  const Case keys[] = {{SDLK_SPACE, "space"}, {SDLK_e, "e"},         {SDLK_1, "1"},      {SDLK_KP_2, "2"},
+                       {SDLK_RETURN, "return"}, {SDLK_KP_ENTER, "return"}, {SDLK_LEFT, "left"}, {SDLK_ESCAPE, "escape"},
+                       {SDLK_p, "p"},         {SDLK_w, "w"},         {SDLK_F1, ""}};
   for (const Case& c : keys) {
-    auto names = desktop::buttonsForKey(c.key);
-    ASSERT_FALSE(names.empty()) << c.first;
-    EXPECT_EQ(names[0], c.first);
+    EXPECT_EQ(desktop::keyName(c.key), c.name) << c.name;
+    if (!c.name.empty()) {
+      EXPECT_TRUE(driver::isKeyName(c.name)) << c.name;
+    }
   }
-  EXPECT_TRUE(desktop::buttonsForKey(SDLK_w).empty());  // steering, not a button
-  EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_A)[0], "Kekka/next");  // shown only at the day's end
-  EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_A)[1], "Attack");
-  EXPECT_EQ(desktop::buttonsForKey(SDLK_RETURN).back(), "Kekka/next");
-  EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_B)[0], "LayUpBt");
-  EXPECT_EQ(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_X)[0], "HakyoBt");
-  EXPECT_FALSE(desktop::buttonsForPadButton(SDL_CONTROLLER_BUTTON_Y).empty());
+  EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_A), "a");
+  EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_START), "start");
+  EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_DPAD_UP), "up");
+  EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_GUIDE), "");
+  for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_DPAD_RIGHT})
+    EXPECT_TRUE(driver::isPadButtonName(desktop::padButtonName(b)));
 }
 
 TEST(DesktopInput, SticksFromKeysAndPad) {

@@ -140,11 +140,13 @@ TEST(DriverOptions, EveryOption) {
   EXPECT_FALSE(o.record);
   EXPECT_FALSE(o.pauseOnBlur);
 
+  EXPECT_FALSE(o.uiScale);
   EXPECT_FALSE(o.version);
 
-  o = parse({"--record", "day.txt", "--pause-on-blur", "--version"});
+  o = parse({"--record", "day.txt", "--pause-on-blur", "--ui-scale", "250", "--version"});
   EXPECT_EQ(o.record, fs::path("day.txt"));
   EXPECT_TRUE(o.pauseOnBlur);
+  EXPECT_EQ(o.uiScale, 250);
   EXPECT_FALSE(o.sceneGiven);
   EXPECT_TRUE(o.version);
 }
@@ -167,6 +169,9 @@ TEST(DriverOptions, ErrorsNameTheOption) {
       {{"--seed", "4294967296"}, "--seed"},
       {{"--seed", "7a"}, "--seed"},
       {{"--frame-time", "0"}, "--frame-time"},
+      {{"--ui-scale", "74"}, "--ui-scale"},
+      {{"--ui-scale", "251"}, "--ui-scale"},
+      {{"--ui-scale", "1.5"}, "--ui-scale"},
       {{"--frame-time", "-0.1"}, "--frame-time"},
       {{"--frame-time", "nan"}, "--frame-time"},
       {{"--frame-time", "fast"}, "--frame-time"},

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "platform/nav/nav.h"
+#include "platform/nav/nav_build.h"
 #include "platform/physics/components.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -459,5 +464,120 @@ TEST(Navigation, SameInputsGiveTheSameWalks) {
   EXPECT_NE(t1.front(), t1.back());
 }
 
+
+// --- the mesh kept in a file between runs: loaded only when it is whole and made from
+// the same inputs, rebuilt and written again otherwise ---
+
+namespace fs = std::filesystem;
+using eng::navbuild::Cache;
+using Source = eng::navbuild::Result::Source;
+
+std::vector<char> bytes(const fs::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write(const fs::path& f, const std::vector<char>& b) {
+  std::ofstream out(f, std::ios::binary | std::ios::trunc);
+  out.write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+struct CacheFile : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("ob-navcache-" + std::to_string(::getpid()));
+  fs::path file = dir / "navmesh.cache";
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A build as a fresh run makes it: no mesh kept in memory.
+  static eng::navbuild::Result run(const std::string& scene, const fs::path& f, Cache* kept = nullptr) {
+    eng::World world;
+    eng::openScene(world, eng::SceneFile::parse(scene, "nav fixture"));
+    Cache fresh;
+    const auto* settings = world.find("Nav")->getComponent<eng::NavMeshSettings>();
+    return eng::navbuild::build(world, settings, kept ? kept : &fresh, &f);
+  }
+};
+
+TEST_F(CacheFile, AFirstRunBuildsAndWritesALaterRunLoadsTheSameMesh) {
+  const std::string scene = fixture("rooms.json");
+  Cache built, loaded;
+  const auto first = run(scene, file, &built);
+  EXPECT_EQ(first.source, Source::Built);
+  ASSERT_GT(first.polygons, 0);
+  ASSERT_TRUE(fs::exists(file));
+  const auto written = bytes(file);
+
+  const auto second = run(scene, file, &loaded);
+  EXPECT_EQ(second.source, Source::File);
+  EXPECT_EQ(second.polygons, first.polygons);
+  EXPECT_EQ(second.bmin, first.bmin);
+  EXPECT_EQ(second.bmax, first.bmax);
+  EXPECT_EQ(loaded.data, built.data);  // the very tile Detour made
+  EXPECT_EQ(bytes(file), written);      // loading leaves the file as it was
+  ASSERT_NE(second.mesh, nullptr);
+  EXPECT_EQ(second.mesh->getMaxTiles(), first.mesh->getMaxTiles());
+}
+
+// Whatever is wrong with the file, the run builds the mesh and writes a good file over it.
+TEST_F(CacheFile, AnythingButAWholeMatchingFileMeansABuild) {
+  const std::string scene = fixture("rooms.json");
+  run(scene, file);
+  const auto good = bytes(file);
+  ASSERT_GT(good.size(), 200u);
+  // The file of another scene: whole, but made from other inputs.
+  const fs::path otherFile = dir / "other.cache";
+  run(fixture("wall.json"), otherFile);
+  const auto other = bytes(otherFile);
+
+  struct Case {
+    const char* what;
+    std::function<std::vector<char>()> make;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [] { return std::vector<char>{}; }},
+      {"cut short", [&] { return std::vector<char>(good.begin(), good.begin() + good.size() / 2); }},
+      {"one byte of the tile changed", [&] { auto b = good; b[b.size() - 100] ^= 0x10; return b; }},
+      {"one byte of the key changed", [&] { auto b = good; b[30] ^= 0x01; return b; }},
+      {"a byte more", [&] { auto b = good; b.push_back(0); return b; }},
+      {"not a cache at all", [] { return std::vector<char>(4096, 'x'); }},
+      {"another scene's mesh", [&] { return other; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(file, c.make());
+    EXPECT_EQ(run(scene, file).source, Source::Built);
+    EXPECT_EQ(bytes(file), good);
+    EXPECT_EQ(run(scene, file).source, Source::File);
+  }
+  // A directory where the file should be: built every time, and nothing breaks.
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_EQ(run(scene, file).source, Source::Built);
+  EXPECT_EQ(run(scene, file).source, Source::Built);
+}
+
+// The game keeps its mesh beside its settings: the walks of a run that loaded it are
+// the walks of the run that built it.
+TEST_F(CacheFile, AgentsWalkTheSameOnALoadedMesh) {
+  const std::string scene = fixture("walkers.json");
+  auto walk = [&] {
+    eng::World world;
+    world.nav().setCacheFile(file);
+    eng::openScene(world, eng::SceneFile::parse(scene, "nav fixture"));
+    auto& a = *world.find("Resident")->getComponent<eng::NavAgent>();
+    a.setDestination({5, 0, 3});
+    std::vector<eng::Vector3> path;
+    for (int i = 0; i < 240; ++i) {
+      world.frame(1.0f / 60.0f);
+      path.push_back(a.transform().position());
+    }
+    return path;
+  };
+  const auto built = walk();
+  ASSERT_TRUE(fs::exists(file));
+  const auto loaded = walk();
+  ASSERT_EQ(built.size(), loaded.size());
+  for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(built[i], loaded[i]) << "frame " << i;
+}
 
 }  // namespace

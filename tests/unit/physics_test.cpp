@@ -176,6 +176,50 @@ TEST(PhysicsContacts, DispatchRules) {
   }
 }
 
+// Pairs that cannot push get their contact points only while a component hears them,
+// and only when a side has moved: a listener on any side still hears the pair start and
+// end, also while the bounding boxes overlap throughout (the pair's contact algorithm
+// lives as long as they do) and when a collider moves within a body that stands still.
+TEST(PhysicsContacts, TriggerPairsReachAListenerOnAnySide) {
+  registerTestTypes();
+  enum class Ear { Trigger, BodyObject, ColliderChild, None };
+  for (Ear ear : {Ear::Trigger, Ear::BodyObject, Ear::ColliderChild, Ear::None}) {
+    SCOPED_TRACE(static_cast<int>(ear));
+    World w;
+    GameObject& zone = w.createObject("Zone");
+    zone.addComponent<BoxCollider>().isTrigger = true;
+    // A kinematic body whose collider sits on a child, like a walker's bone; its own box
+    // stays clear of the zone.
+    GameObject& body = w.createObject("Body");
+    body.addComponent<BoxCollider>();
+    GameObject& part = w.createObject("Part", &body.transform());
+    part.transform().setLocalPosition({0, -2, 0});
+    part.addComponent<SphereCollider>().radius = 0.5f;
+    body.addComponent<Rigidbody>().isKinematic = true;
+    GameObject* listener = ear == Ear::Trigger      ? &zone
+                           : ear == Ear::BodyObject ? &body
+                           : ear == Ear::ColliderChild ? &part
+                                                       : nullptr;
+    if (listener) listener->addComponent<ContactLog>();
+    const std::string other = ear == Ear::Trigger ? "Part" : "Zone";
+    auto heard = [&] { return listener ? logOf(*listener) : Log{}; };
+    auto sphereAt = [&](float xy) {
+      body.transform().setPosition({xy, xy + 2, 0});
+      for (int i = 0; i < 3; ++i) w.frame(kStep);
+    };
+    sphereAt(0.9f);  // the boxes overlap at the zone's corner, the shapes do not
+    EXPECT_EQ(heard(), Log{});
+    sphereAt(0.8f);
+    EXPECT_EQ(heard(), listener ? Log{"trigger+" + other} : Log{});
+    sphereAt(0.9f);
+    EXPECT_EQ(heard(), listener ? Log{"trigger-" + other} : Log{});
+    // The collider moves within its body while the body stands still.
+    part.transform().setLocalPosition({-0.1f, -2.1f, 0});
+    for (int i = 0; i < 3; ++i) w.frame(kStep);
+    EXPECT_EQ(heard(), listener ? Log{"trigger+" + other} : Log{});
+  }
+}
+
 TEST(PhysicsContacts, TurningIntoATriggerEndsTheContactAndStartsATriggerPair) {
   registerTestTypes();
   World w;

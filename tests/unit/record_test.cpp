@@ -84,7 +84,12 @@ TEST(DesktopInput, EscapeWorksTheSettingsButton) {
   desktop::InputMapper input;
   input.setViewport(kW, kH, kW, kH);
 
-  // Title: Escape opens the panel, Escape again closes it, as the settings button does.
+  // Title: the promotion panel is topmost at first, and Escape closes it alone.
+  ASSERT_TRUE(shown(world, "Canvas/senden"));
+  input.handle(key(SDLK_ESCAPE), world);
+  world.frame(1.0f / 60);
+  EXPECT_FALSE(shown(world, "Canvas/senden"));
+  // Then Escape opens the settings panel, Escape again closes it, as the settings button does.
   ASSERT_FALSE(shown(world, "Canvas/Setting"));
   input.handle(key(SDLK_ESCAPE), world);
   world.frame(1.0f / 60);
@@ -157,7 +162,8 @@ TEST(DesktopRecord, MergesEqualFramesAndIsAScriptAfterEveryFrame) {
     EXPECT_EQ(out.str(), "# header\nstep " + std::to_string(i) + " " + sa + "\n");
   }
   rec.frame(b);
-  rec.press("playerchange Up");
+  rec.key("right");
+  rec.pad("a");
   rec.frame(b);  // a command between frames starts a new run
   rec.frame(b);
   rec.touch({0, 426.5f, 100, eng::TouchPhase::Began});
@@ -165,7 +171,7 @@ TEST(DesktopRecord, MergesEqualFramesAndIsAScriptAfterEveryFrame) {
   rec.stick(0.70710678f, -1);
   rec.screen(1920, 1080);
   rec.frame(a);
-  EXPECT_EQ(out.str(), "# header\nstep 12 " + sa + "\nstep 1 " + sb + "\npress \"playerchange Up\"\nstep 2 " + sb +
+  EXPECT_EQ(out.str(), "# header\nstep 12 " + sa + "\nstep 1 " + sb + "\nkey right\npad a\nstep 2 " + sb +
                            "\ntouch 0 began 426.5 100\nrelease\nstick 0.70710677 -1\nscreen 1920 1080\nstep 1 " + sa +
                            "\n");
   EXPECT_EQ(rec.frames(), 16);
@@ -199,6 +205,11 @@ TEST(DesktopRecord, ReplayFeedsWhatTheWindowFed) {
       ++frames;
     };
     for (int i = 0; i < 10; ++i) frame();
+    // The promotion panel owns the title until it is closed.
+    const eng::Rect promo = rectOf(world, "Canvas/senden/sendenexit");
+    frame({mouse(SDL_MOUSEBUTTONDOWN, promo.centerX(), promo.centerY()),
+           mouse(SDL_MOUSEBUTTONUP, promo.centerX(), promo.centerY())});
+    for (int i = 0; i < 2; ++i) frame();
     // Click the start button: down and up in one frame.
     const eng::Rect play = rectOf(world, "playbt");
     frame({mouse(SDL_MOUSEBUTTONDOWN, play.centerX(), play.centerY()),

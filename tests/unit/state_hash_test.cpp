@@ -20,6 +20,7 @@
 #include "platform/state/state_hash.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "platform/ui/ui.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -170,6 +171,8 @@ TEST(StateHash, FollowsEveryPartOfTheState) {
       {"reachability", [&] { world.system().setReachability(eng::Reachability::NotReachable); },
        [&] { world.system().setReachability(eng::Reachability::ViaLocalArea); }},
       {"screen size", [&] { world.input().setScreenSize(800, 600); }, [&] { world.input().setScreenSize(1280, 720); }},
+      {"pause", [&] { world.setPaused(true); }, [&] { world.setPaused(false); }},
+      {"UI size", [&] { world.ui().setScale(1.5f); }, [&] { world.ui().setScale(1); }},
   };
   for (const Case& c : cases) {
     const std::uint64_t before = eng::stateHash(world);

@@ -67,6 +67,53 @@ class UiTest : public ::testing::Test {
   std::vector<double> taken;
 };
 
+// The topmost shown panel owns the pointer and the focus; its close button outside it stays
+// usable; a hidden panel owns nothing; the focus goes to the nearest control that way.
+TEST_F(UiTest, PanelsOwnTheInputAndTheFocusMovesByPlace) {
+  auto& below = control<Button>("below", 100, 100, 80, 40);
+  auto& opener = control<Button>("opener", 400, 300, 80, 40);
+  auto& panelImage = control<Image>("panel", 200, 150, 300, 200);
+  GameObject& panel = panelImage.gameObject();
+  auto& left = control<Button>("left", -60, 0, 80, 40, &panel);
+  auto& right = control<Button>("right", 60, 0, 80, 40, &panel);
+  auto& lower = control<Button>("lower", 50, -70, 80, 40, &panel);
+  left.transform().setPosition({140, 150, 0});
+  right.transform().setPosition({260, 150, 0});
+  lower.transform().setPosition({250, 80, 0});
+  ui().addPanel(&panel, &opener);
+
+  EXPECT_EQ(ui().topPanel(), &panel);
+  EXPECT_EQ(ui().hitTest(100, 100), nullptr) << "beneath the panel: outside it, under it or not";
+  EXPECT_EQ(ui().hitTest(140, 150), &left);
+  EXPECT_EQ(ui().hitTest(400, 300), &opener) << "the close button stays usable";
+  EXPECT_TRUE(ui().pointerDown(140, 150, 3));
+  EXPECT_TRUE(ui().pointerHeldByPanel(3));
+  ui().pointerUp(140, 150, 3);
+  EXPECT_FALSE(ui().pointerHeldByPanel(3));
+
+  std::vector<Selectable*> shown;
+  ui().focusables(shown);
+  EXPECT_EQ(shown, (std::vector<Selectable*>{&opener, &left, &right, &lower}));
+  ui().moveFocus(1, 0, &right.gameObject());
+  EXPECT_EQ(ui().focused(), &right) << "nothing focused: the fallback";
+  ui().moveFocus(-1, 0);
+  EXPECT_EQ(ui().focused(), &left);
+  ui().moveFocus(-1, 0);
+  EXPECT_EQ(ui().focused(), &left) << "nothing further that way";
+  ui().moveFocus(0, -1);
+  EXPECT_EQ(ui().focused(), &lower);
+  ui().moveFocus(0, 1);
+  EXPECT_EQ(ui().focused(), &right) << "the nearest above, not the one further to the side";
+  ui().moveFocus(0, 1);
+  EXPECT_EQ(ui().focused(), &opener) << "the panel's close button outside it";
+
+  panel.setActive(false);
+  EXPECT_EQ(ui().topPanel(), nullptr);
+  EXPECT_EQ(ui().hitTest(100, 100), &below);
+  EXPECT_TRUE(ui().takesInput(below.gameObject()));
+  EXPECT_FALSE(ui().pointerDown(140, 150, 3) && ui().pointerHeldByPanel(3));
+}
+
 TEST_F(UiTest, ButtonPressRunsBindingsInOrderAndSkipsDestroyedTargets) {
   int kept = 0, doomed = 0;
   UiProbe& a = probe("a", kept);
@@ -367,7 +414,7 @@ TEST_F(UiTest, SceneFileSetsControlFields) {
 
 namespace {
 
-TEST(UiAnchor, AnchoredControlsTakeTheirScreenPointPlusTheirOffsetOnceAtStart) {
+TEST(UiAnchor, AnchoredControlsTakeTheirScreenPointPlusTheirOffset) {
   struct Case {
     int w, h;
     bool anchored;
