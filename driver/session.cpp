@@ -94,6 +94,8 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       o.uiScale = percent;
     } else if (a == "--pause-on-blur") {
       o.pauseOnBlur = true;
+    } else if (a == "--guide") {
+      o.guide = true;
     } else if (a == "--frame-time") {
       std::string_view v = value();
       float s = 0;
@@ -123,6 +125,7 @@ std::string usage() {
          "  --scene FILE      use FILE as scene 0 instead of the office\n"
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
+         "  --guide           the first day's guide even in a headless or scripted run\n"
          "  --audio-out FILE  with --headless, write the sound the run played to FILE (WAV) at its end\n"
          "  --ui-scale P      size of the controls in percent, 75 to 250 (default: the stored setting, else 100)\n"
          "  --version         print the game's name and version\n"
@@ -141,6 +144,7 @@ Session::Session(const Options& options) : options_(options) {
   wo.screenWidth = options_.screenWidth;
   wo.screenHeight = options_.screenHeight;
   wo.nominalFrameTime = options_.frameTime;
+  wo.guide = options_.guide || (!options_.headless && !options_.script && !options_.record);
   wo.seed = options_.seed ? *options_.seed : options_.headless ? 1u : std::random_device{}();
 
   store_ = std::make_shared<eng::Store>(options_.dataDir ? *options_.dataDir : eng::Store::defaultDir());

@@ -38,6 +38,9 @@ struct Options {
   std::optional<std::filesystem::path> record;
   // The window runs no frames and stays silent while it does not have the focus.
   bool pauseOnBlur = false;
+  // The first day's guide, in any run; without it only a window session played by hand
+  // (no --script, no --record: a replay must see what the recording saw) shows it.
+  bool guide = false;
   // The music's score; none: no music.
   std::optional<std::filesystem::path> score;
   // Headless: what the run would have played is written to this WAV file at its end.

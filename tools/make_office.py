@@ -548,6 +548,19 @@ def cheer():
          "popSinrai": "Canvas/sinraitext/plus", "popNinki": "Canvas/ninkitext/plus"}], children=[banner])
 
 
+def guide(mc):
+    # The first day's hints, on a plate in the free band at the foot of a 1280x720 screen, between the
+    # joystick and the action button; no grid point: anchored there on any screen.
+    plate = obj("plate", (-40, 60, 0), layer="ui", active=False, comps=[
+        {"type": "RectTransform", "size": [560, 64], "anchored": True, "anchor": [0.5, 0]},
+        {"type": "Image", "color": [0.1, 0.2, 0.35, 0.92], "raycastTarget": False}], children=[
+        label("hint", "", (470, 60), 19, color=(1, 1, 1, 1), pos=(-40, 0, 0)),
+        button("skip", "次へ", (64, 48), [bind("Canvas/Guide", "Guide", "Skip")], pos=(240, 0, 0), grid=False, font=18)])
+    return obj("Guide", (0, 0, 0), layer="ui", comps=[
+        {"type": "Guide", "manager": mc, "plate": "Canvas/Guide/plate", "resetBt": "Canvas/Setting/guideagain"}],
+        children=[plate])
+
+
 def berserk_sign(mc):
     red = [0.9, 0.1, 0.15]
 
@@ -640,6 +653,7 @@ def canvas():
         button("a1", "", (540, 70), each("A1"), font=22),
         button("a2", "", (540, 70), each("A2"), font=22),
         button("a3", "", (540, 70), each("A3"), font=22),
+        guide(mc),
         # The day's meters: read-only bars the game fills.
         slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT, interactable=False),
         slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT, interactable=False),
@@ -671,7 +685,10 @@ def canvas():
             button("pauseblur", "離れたら一時停止: オン", (300, 50), [bind("Canvas/Setting/uisize", "options", "TogglePauseOnBlur")],
                    pos=(190, -10, 0), grid=False, font=18),
             button("quit", "終了", (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
-                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97))]),
+                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
+            # Shown once the first day's guide was played: the next day shows it again.
+            button("guideagain", "ガイドを再表示", (150, 36), [bind("Canvas/Guide", "Guide", "Reset")], pos=(290, 135, 0),
+                   grid=False, font=16, active=False)]),
         # Quitting asks first; it draws over the settings panel.
         obj("QuitAsk", (0, 0, 0), layer="ui", active=False, comps=[
             {"type": "RectTransform", "size": [420, 200], "anchored": True, "anchor": [0.5, 0.5]},
