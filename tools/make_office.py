@@ -687,7 +687,7 @@ def canvas():
             button("quit", "終了", (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
                    grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
             # Shown once the first day's guide was played: the next day shows it again.
-            button("guideagain", "ガイドを再表示", (150, 36), [bind("Canvas/Guide", "Guide", "Reset")], pos=(290, 135, 0),
+            button("guideagain", "ガイドを再表示", (150, 36), [bind("Canvas/Guide", "Guide", "Reset")], pos=(255, 135, 0),
                    grid=False, font=16, active=False)]),
         # Quitting asks first; it draws over the settings panel.
         obj("QuitAsk", (0, 0, 0), layer="ui", active=False, comps=[
