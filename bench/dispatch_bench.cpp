@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/summary.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct Crowd {
       if (c->updates != times) return false;
     return true;
   }
-  eng::World world;
+  eng::EngineWorld world;
   std::vector<Counter*> all;
 };
 

@@ -45,7 +45,6 @@ class DriverOnOffice {
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a directory for the store");
     dir_ = pattern;
     driver::Options o;
-    o.headless = true;
     o.dataDir = dir_;
     o.scene = OB_ASSETS_DIR "/scenes/office.json";
     session_ = std::make_unique<driver::Session>(o);

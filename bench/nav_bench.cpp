@@ -15,6 +15,7 @@
 #include "platform/nav/nav.h"
 #include "platform/nav/nav_build.h"
 #include "platform/physics/components.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -41,7 +42,7 @@ void buildOffice(eng::World& world) {
 }
 
 void BM_OfficeMeshBuild(benchmark::State& state) {
-  eng::World world;
+  eng::EngineWorld world;
   buildOffice(world);
   int polygons = 0;
   for (auto _ : state) polygons = bench::buildNavMesh(world).polygons;
@@ -51,7 +52,7 @@ BENCHMARK(BM_OfficeMeshBuild)->Unit(benchmark::kMillisecond);
 
 // 22 agents, 15 of them renewing their destination every frame as followers do.
 void BM_OfficeAgentsStep(benchmark::State& state) {
-  eng::World world;
+  eng::EngineWorld world;
   buildOffice(world);
   world.nav().sceneLoaded();
   std::mt19937 gen(3);

@@ -1,5 +1,5 @@
-// The office as the benchmarks load it: the game's types registered, an in-memory
-// settings store, a headless system facility, the scene file built and started.
+// The office as the benchmarks load it (game::Scenario with the headless
+// backends), and the day the benchmarks play on it.
 #pragma once
 
 #include <cmath>
@@ -9,12 +9,9 @@
 #include <string>
 
 #include "game/manager/camera.h"
-#include "game/registry.h"
+#include "game/scenario.h"
 #include "platform/nav/nav.h"
-#include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
-#include "platform/store/store.h"
-#include "platform/system/system.h"
 #include "platform/ui/controls.h"
 
 namespace bench {
@@ -22,27 +19,9 @@ namespace bench {
 inline constexpr const char* kOfficeScene = OB_ASSETS_DIR "/scenes/office.json";
 inline constexpr float kFrame = 1.0f / 60.0f;
 
-// Everything but reading the file: a fresh world filled with the scene and started.
-inline void buildAndStart(eng::World& world, std::shared_ptr<const eng::SceneFile> file) {
-  game::registerGameTypes();
-  world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
-  world.setSystem(std::make_shared<eng::System>(true));
-  eng::openScene(world, std::move(file));
-}
-
-template <class T>
-T& componentOn(eng::World& world, const char* path) {
-  eng::GameObject* o = world.findPath(path);
-  T* c = o ? o->getComponent<T>() : nullptr;
-  if (!c) throw std::runtime_error(std::string("the office has no such component on ") + path);
-  return *c;
-}
-
 struct Office {
-  Office() : file(eng::SceneFile::read(kOfficeScene)) { buildAndStart(world, file); }
-
   game::camera& manager() {
-    if (!manager_) manager_ = &componentOn<game::camera>(world, "Main Camera");
+    if (!manager_) manager_ = &scenario.component<game::camera>("Main Camera");
     return *manager_;
   }
 
@@ -72,8 +51,8 @@ struct Office {
   // until it is struck).
   int liveWalkers() { return manager().HumanCount; }
 
-  std::shared_ptr<const eng::SceneFile> file;
-  eng::World world;
+  game::Scenario scenario{kOfficeScene};
+  eng::World& world = scenario.world();
   int walkers = 0;  // 0: the game's own spawner (a walker every 501 frames, up to 15)
   bool stickHeld = true;  // false: the boss stands
 
@@ -99,7 +78,7 @@ struct Office {
 
   game::camera* manager_ = nullptr;
   eng::Joystick& stick() {
-    if (!stick_) stick_ = &componentOn<eng::Joystick>(world, "Fixed Joystick");
+    if (!stick_) stick_ = &scenario.component<eng::Joystick>("Fixed Joystick");
     return *stick_;
   }
   eng::Joystick* stick_ = nullptr;

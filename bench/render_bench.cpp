@@ -9,7 +9,6 @@
 // warm-up), so that both sides draw the very same picture. glFinish closes each item.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <cmath>
 #include <cstdio>
@@ -46,7 +45,7 @@ struct Gl {
     context = SDL_GL_CreateContext(window);
     if (!context) throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     SDL_GL_SetSwapInterval(0);
-    font = std::make_unique<desktop::Font>(":lang=ja");
+    font = std::make_unique<desktop::Font>(desktop::FontconfigSource(":lang=ja"));
     renderer = std::make_unique<desktop::Renderer>();
     painter = std::make_unique<desktop::UiPainter>(*font);
     target = std::make_unique<desktop::FrameTarget>();
@@ -189,10 +188,16 @@ void setSamples(benchmark::State& state) {
   state.SetLabel(gl->rendererName);
 }
 
+// A second of frames before the timing, as a still office has after it: the casters that
+// stand still are then in the renderer's still depth map.
+void warmUp() {
+  for (int i = 0; i < 60; ++i) windowFrame();
+  glFinish();
+}
+
 void BM_RenderFrame(benchmark::State& state) {
   setSamples(state);
-  windowFrame();
-  glFinish();
+  warmUp();
   for (auto _ : state) {
     windowFrame();
     glFinish();
@@ -205,6 +210,7 @@ BENCHMARK(BM_RenderFrame)->ArgName("samples")->Arg(0)->Arg(4)->Unit(benchmark::k
 // The renderer alone: the 3D view without the canvases or the copy to the window.
 void BM_RenderScene(benchmark::State& state) {
   setSamples(state);
+  warmUp();
   for (auto _ : state) {
     gl->target->begin(kWidth, kHeight);
     gl->renderer->draw(office->world, kWidth, kHeight);
@@ -234,13 +240,30 @@ void BM_RenderStaticDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderStaticDraw)->ArgName("samples")->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The office moving: a day frame run before each drawn frame, so that the boss and the
+// walkers are redrawn over the still depth map and the casters that settle or start
+// moving make it be drawn again. Last, as it moves the office the others keep still.
+void BM_RenderDayFrame(benchmark::State& state) {
+  setSamples(state);
+  warmUp();
+  for (auto _ : state) {
+    office->dayFrame();
+    windowFrame();
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderDayFrame)->ArgName("samples")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 const std::vector<bench::Comparison> kComparisons = {
     {"rendered frame 1280x720 (no multisampling, as real-time play on software GL) vs single static draw",
-     "BM_RenderFrame/samples:0/real_time", "BM_RenderStaticDraw/samples:0/real_time", 1.5},
+     "BM_RenderFrame/samples:0/real_time", "BM_RenderStaticDraw/samples:0/real_time", 1.3},
     {"rendered frame 1280x720 (4 samples, as scripted runs) vs single static draw", "BM_RenderFrame/samples:4/real_time",
-     "BM_RenderStaticDraw/samples:4/real_time", 1.5},
+     "BM_RenderStaticDraw/samples:4/real_time", 1.3},
     {"3D view alone (no canvases, no copy; no multisampling) vs single static draw", "BM_RenderScene/samples:0/real_time",
-     "BM_RenderStaticDraw/samples:0/real_time", 1.5},
+     "BM_RenderStaticDraw/samples:0/real_time", 1.3},
+    {"day frame run and drawn (the office moving; no multisampling) vs single static draw",
+     "BM_RenderDayFrame/samples:0/real_time", "BM_RenderStaticDraw/samples:0/real_time", 1.3},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bench/nav_mesh.h"
 #include "bench/office.h"
 #include "platform/nav/nav.h"
+#include "platform/scene/scene_file.h"
 
 namespace {
 
@@ -27,11 +28,10 @@ BENCHMARK(BM_OfficeSceneRead)->Unit(benchmark::kMillisecond);
 void BM_OfficeSceneLoad(benchmark::State& state) {
   std::size_t objects = 0;
   for (auto _ : state) {
-    auto world = std::make_unique<eng::World>();
-    bench::buildAndStart(*world, eng::SceneFile::read(kOfficeScene));
-    objects = world->objects().size();
+    auto office = std::make_unique<game::Scenario>(kOfficeScene);
+    objects = office->world().objects().size();
     state.PauseTiming();
-    world.reset();
+    office.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations());
@@ -50,7 +50,7 @@ void BM_NestedSceneLoad(benchmark::State& state) {
   for (std::size_t i = 0; i < eng::kMaxObjectDepth; ++i) nested += "]}";
   const std::string text = R"({"objects": [)" + nested + R"(], "prefabs": [)" + nested + "]}";
   for (auto _ : state) {
-    eng::World world;
+    eng::EngineWorld world;
     eng::SceneFile::parse(text, "nested.json")->build(world);
   }
   state.SetComplexityN(static_cast<benchmark::IterationCount>(text.size()));

@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "desktop/ui_painter.h"
-#include "platform/ads/simulated_ad_network.h"
+#include "game/text/texts.h"
+#include "platform/ads/ad_network.h"
 
 namespace desktop {
 
@@ -38,15 +39,13 @@ void AdScreen::paint(UiPainter& painter, int width, int height, float secondsLef
   title.left = 0, title.bottom = h * 0.45f, title.width = w, title.height = h * 0.2f;
   title.pixelSize = std::max(12, static_cast<int>(96 * unit));
   title.hAlign = HAlign::Center, title.vAlign = VAlign::Middle;
-  painter.text("広告", title, {1, 1, 1, 1});
+  painter.text(game::text("ad.title"), title, {1, 1, 1, 1});
 
   const int left = adCountdownSeconds(secondsLeft);
   TextBox count = title;
   count.bottom = h * 0.3f, count.height = h * 0.12f;
   count.pixelSize = std::max(10, static_cast<int>(40 * unit));
-  char countdown[32];
-  std::snprintf(countdown, sizeof countdown, "あと %d 秒", left);
-  painter.text(countdown, count, {0.85f, 0.88f, 0.95f, 1});
+  painter.text(game::format("ad.countdown", {std::to_string(left)}), count, {0.85f, 0.88f, 0.95f, 1});
 
   // Progress along the bottom.
   const float done = totalSeconds > 0 ? std::clamp(1.0f - secondsLeft / totalSeconds, 0.0f, 1.0f) : 0.0f;
@@ -65,7 +64,7 @@ void AdScreen::paint(UiPainter& painter, int width, int height, float secondsLef
   painter.end();
 }
 
-bool AdScreen::press(eng::SimulatedAdNetwork& network, float x, float y, int width, int height) const {
+bool AdScreen::press(eng::AdNetwork& network, float x, float y, int width, int height) const {
   if (!network.playing() || !adCloseButton(width, height).contains(x, y)) return false;
   network.closeEarly();
   return true;

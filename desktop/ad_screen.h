@@ -7,7 +7,7 @@
 #include "platform/ui/controls.h"
 
 namespace eng {
-class SimulatedAdNetwork;
+class AdNetwork;
 }
 
 namespace desktop {
@@ -26,7 +26,7 @@ class AdScreen {
   void paint(UiPainter& painter, int width, int height, float secondsLeft, float totalSeconds, double time) const;
   // A press at the pixel (x, y): on the close button it closes the video early.
   // True when the press closed it.
-  bool press(eng::SimulatedAdNetwork& network, float x, float y, int width, int height) const;
+  bool press(eng::AdNetwork& network, float x, float y, int width, int height) const;
 };
 
 }  // namespace desktop

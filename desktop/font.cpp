@@ -19,9 +19,8 @@ struct Font::Face {
   }
 };
 
-namespace {
-
-std::string findFontFile(const std::string& pattern) {
+std::string FontconfigSource::file() const {
+  const std::string& pattern = pattern_;
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) throw std::runtime_error("fontconfig cannot load its configuration");
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
@@ -45,14 +44,12 @@ std::string findFontFile(const std::string& pattern) {
   return file;
 }
 
-}  // namespace
-
-Font::Font(const std::string& pattern, int atlasSize)
+Font::Font(const FontSource& source, int atlasSize)
     : face_(std::make_unique<Face>()), atlasSize_(atlasSize), atlas_(static_cast<std::size_t>(atlasSize) * atlasSize, 0) {
-  file_ = findFontFile(pattern);
+  file_ = source.file();
   if (FT_Init_FreeType(&face_->library)) throw std::runtime_error("FreeType does not start");
   if (FT_New_Face(face_->library, file_.c_str(), 0, &face_->face))
-    throw std::runtime_error("FreeType cannot open the font " + file_ + " (for \"" + pattern + "\")");
+    throw std::runtime_error("FreeType cannot open the font " + file_ + " (for the " + source.describe() + ")");
   FT_Select_Charmap(face_->face, FT_ENCODING_UNICODE);
   glyphs_.reserve(1024);
   dirtyTop_ = 0, dirtyBottom_ = atlasSize_;

@@ -1,16 +1,50 @@
-// The UI's font: found through fontconfig (a face covering Japanese), rendered
-// by FreeType into one grey-scale glyph atlas that the painter uploads.
+// The UI's font: a face from a font source (on the desktop, the one fontconfig
+// matches for Japanese), rendered by FreeType into one grey-scale glyph atlas
+// that the painter uploads.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
 #include "desktop/text_layout.h"
 
 namespace desktop {
+
+// Where the font file comes from; the front end picks the source.
+class FontSource {
+ public:
+  virtual ~FontSource() = default;
+  // The file to open; throws std::runtime_error naming what was asked when there is none.
+  virtual std::string file() const = 0;
+  // What was asked, for error messages.
+  virtual std::string describe() const = 0;
+};
+
+// The face fontconfig matches for a pattern (":lang=ja": one covering Japanese).
+class FontconfigSource final : public FontSource {
+ public:
+  explicit FontconfigSource(std::string pattern) : pattern_(std::move(pattern)) {}
+  std::string file() const override;
+  std::string describe() const override { return "fontconfig pattern \"" + pattern_ + "\""; }
+
+ private:
+  std::string pattern_;
+};
+
+// A face at a known path, such as one shipped with the game.
+class FontFile final : public FontSource {
+ public:
+  explicit FontFile(std::string path) : path_(std::move(path)) {}
+  std::string file() const override { return path_; }
+  std::string describe() const override { return "font file " + path_; }
+
+ private:
+  std::string path_;
+};
 
 class Font final : public GlyphMetrics {
  public:
@@ -20,9 +54,9 @@ class Font final : public GlyphMetrics {
     float advance = 0;
   };
 
-  // Finds a font for the fontconfig `pattern`; throws std::runtime_error naming
-  // the pattern when there is none or FreeType cannot open it.
-  explicit Font(const std::string& pattern = ":lang=ja", int atlasSize = 2048);
+  // Opens the source's face; throws std::runtime_error naming the source when
+  // there is none or FreeType cannot open it.
+  explicit Font(const FontSource& source, int atlasSize = 2048);
   ~Font() override;
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;

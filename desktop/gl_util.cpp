@@ -7,7 +7,9 @@ namespace desktop {
 
 namespace {
 
-GLuint compile(GLenum type, const char* source, const std::string& what) {
+GLuint compile(GLenum type, const char* body, const std::string& what) {
+  const std::string text = shaderSource(currentDialect(), body);
+  const char* source = text.c_str();
   GLuint s = glCreateShader(type);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);

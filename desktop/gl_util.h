@@ -1,13 +1,15 @@
 // Small OpenGL helpers shared by the renderer, the UI painter and the frame target.
 #pragma once
 
-#include <epoxy/gl.h>
 
 #include <string>
 
+#include "desktop/gl_dialect.h"
+
 namespace desktop {
 
-// Compiles and links a program; throws std::runtime_error with the driver's log.
+// Compiles shader bodies in the current context's language (gl_dialect.h) and links them; throws
+// std::runtime_error with the driver's log.
 GLuint linkProgram(const char* vertexSource, const char* fragmentSource, const std::string& what);
 
 // The offscreen frame everything is drawn into: multisampled colour and depth,

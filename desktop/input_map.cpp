@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "desktop/recorder.h"
-#include "driver/player_input.h"
+#include "platform/ui/player_input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
@@ -192,8 +192,8 @@ float InputMapper::toPixelY(float windowY) const { return static_cast<float>(dra
 // goes through it again.
 void InputMapper::key(std::string_view name, bool pad, eng::World& world) {
   if (name.empty()) return;
-  const driver::KeyUse use = pad ? driver::pressPadButton(world, name) : driver::pressKey(world, name);
-  if (use != driver::KeyUse::Used) return;
+  const game::KeyUse use = pad ? game::pressPadButton(world, name) : game::pressKey(world, name);
+  if (use != game::KeyUse::Used) return;
   if (recorder_) pad ? recorder_->pad(name) : recorder_->key(name);
   // Arrows that browsed or moved the focus do not also steer.
   if (!pad && name == "left") leftToButton_ = true;
@@ -225,7 +225,7 @@ void InputMapper::feedTouches(eng::World& world) {
   pointers_.emit(touches_);
   for (const eng::Touch& t : touches_) {
     if (recorder_) recorder_->touch(t);
-    driver::feedTouch(world, t);
+    eng::feedTouch(world, t);
   }
 }
 
@@ -331,7 +331,7 @@ void InputMapper::releaseAll(eng::World& world) {
 }
 
 eng::Joystick* InputMapper::joystick(eng::World& world) {
-  eng::Joystick* stick = driver::playerJoystick(world, order_);
+  eng::Joystick* stick = eng::playerJoystick(world, order_);
   return stick && stick->isActiveAndEnabled() ? stick : nullptr;
 }
 
@@ -340,7 +340,7 @@ void InputMapper::updateJoystick(eng::World& world) {
   StickValue s = keyStick(keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP], keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN],
                           keys[SDL_SCANCODE_A] || (keys[SDL_SCANCODE_LEFT] && !leftToButton_),
                           keys[SDL_SCANCODE_D] || (keys[SDL_SCANCODE_RIGHT] && !rightToButton_));
-  const bool steer = driver::keysSteer(world);
+  const bool steer = game::keysSteer(world);
   if (pad_) {
     StickValue p = padStick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX),
                             SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));

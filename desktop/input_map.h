@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/player_keys.h"
+#include "game/player_keys.h"
 #include "platform/input/input.h"
 
 namespace eng {
@@ -28,13 +28,13 @@ class ScriptRecorder;
 
 namespace desktop {
 
-// A key's or pad button's name as driver::pressKey and pressPadButton take it
+// A key's or pad button's name as game::pressKey and pressPadButton take it
 // (and a recorded script writes it); empty for one the game does not use.
 std::string_view keyName(SDL_Keycode key);
 std::string_view padButtonName(SDL_GameControllerButton button);
 
-using driver::keyStick;
-using driver::StickValue;
+using game::keyStick;
+using game::StickValue;
 // A gamepad stick axis pair (SDL's -32768..32767) with a radial dead zone,
 // y turned so that up is positive.
 StickValue padStick(int rawX, int rawY, float deadZone = 0.2f);

@@ -42,7 +42,7 @@ class ScriptRecorder {
   void touch(const eng::Touch& t);
   void release();
   void stick(float h, float v);
-  // A key or pad button by its name (driver::pressKey, pressPadButton).
+  // A key or pad button by its name (game::pressKey, pressPadButton).
   void key(std::string_view name);
   void pad(std::string_view name);
   void screen(int width, int height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 #include "desktop/gl_util.h"
@@ -15,7 +16,7 @@ namespace {
 // Per-instance attributes shared by both programs; the rotation formula is the
 // engine's own (v + 2w(q×v) + 2q×(q×v)), so the GPU places shapes exactly as
 // the engine does.
-constexpr const char* kInstanceVertex = R"(#version 330 core
+constexpr const char* kInstanceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in float aCap;
@@ -49,7 +50,7 @@ void main() {
 }
 )";
 
-constexpr const char* kLitFragment = R"(#version 330 core
+constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vLightPos;
@@ -84,9 +85,35 @@ uniform mat4 uViewProj;
 void main() { gl_Position = uViewProj * vec4(worldPosition(), 1.0); }
 )";
 
-constexpr const char* kDepthFragment = R"(#version 330 core
+constexpr const char* kDepthFragment = R"(
 void main() {}
 )";
+
+// A depth texture of the shadow map's size and a frame buffer drawing into it; `compare`
+// for the one the lit program reads.
+void makeDepthTarget(GLuint& fbo, GLuint& texture, int size, bool compare) {
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, compare ? GL_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, compare ? GL_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (compare) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  }
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+  const GLenum noColour = GL_NONE;
+  glDrawBuffers(1, &noColour);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    throw std::runtime_error("the shadow frame buffer is incomplete");
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 Mesh meshOf(int kind, bool coarse) {
   switch (kind) {
@@ -147,22 +174,8 @@ Renderer::Renderer() {
   }
   glBindVertexArray(0);
 
-  glGenTextures(1, &shadowTexture_);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-  glDrawBuffer(GL_NONE);
-  glReadBuffer(GL_NONE);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    throw std::runtime_error("the shadow frame buffer is incomplete");
+  makeDepthTarget(shadowFbo_, shadowTexture_, kShadowSize, true);
+  makeDepthTarget(stillFbo_, stillTexture_, kShadowSize, false);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -176,6 +189,8 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &instanceBuffer_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTexture_);
+  glDeleteFramebuffers(1, &stillFbo_);
+  glDeleteTextures(1, &stillTexture_);
   glDeleteProgram(litProgram_);
   glDeleteProgram(depthProgram_);
 }
@@ -242,6 +257,65 @@ float reachOf(const ShapeInstance& in) {
 
 }  // namespace
 
+namespace {
+
+bool sameBytes(const ShapeInstance& a, const ShapeInstance& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool bytesBefore(const ShapeInstance& a, const ShapeInstance& b) { return std::memcmp(&a, &b, sizeof a) < 0; }
+
+// Frames a caster stands as it is before it joins the still depth map: a shape that
+// pauses for a frame or two is not worth drawing the whole map again.
+constexpr int kSettleFrames = 30;
+
+}  // namespace
+
+void Renderer::sortOutCasters() {
+  // Only while the light's projection stays put can a map drawn earlier be reused.
+  const bool lightSame = std::memcmp(stillLight_.data(), lightViewProjection_.data(), 16 * sizeof(float)) == 0;
+  stillLight_ = lightViewProjection_;
+  bool rebuild = !lightSame || !stillValid_;
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    auto& sorted = sorted_[kind];
+    sorted.assign(view_.opaque[kind].begin(), view_.opaque[kind].end());
+    std::sort(sorted.begin(), sorted.end(), bytesBefore);
+    // How long each has stood as it is, from the last frame's list (both in byte order).
+    const auto& seen = seen_[kind];
+    auto& next = seenNext_[kind];
+    next.clear();
+    std::size_t j = 0;
+    for (const auto& in : sorted) {
+      while (j < seen.size() && bytesBefore(seen[j].instance, in)) ++j;
+      const bool stood = j < seen.size() && sameBytes(seen[j].instance, in);
+      next.push_back({in, stood ? seen[j++].frames + 1 : 0});
+    }
+    // What the still map holds must all be there unmoved; what else has settled is
+    // worth a new still map.
+    auto& moving = moving_[kind];
+    moving.clear();
+    const auto& still = still_[kind];
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      while (k < still.size() && bytesBefore(still[k], sorted[i])) ++k, rebuild = true;
+      if (k < still.size() && sameBytes(still[k], sorted[i])) {
+        ++k;
+        continue;
+      }
+      moving.push_back(sorted[i]);
+      if (next[i].frames >= kSettleFrames) rebuild = true;
+    }
+    if (k < still.size()) rebuild = true;
+  }
+  std::swap(seen_, seenNext_);
+  if (!rebuild) return;
+  stillValid_ = lightSame;
+  redrawStill_ = lightSame;
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    still_[kind].clear();
+    moving_[kind].clear();
+    for (const Seen& s : seen_[kind])
+      (lightSame && s.frames >= kSettleFrames ? still_ : moving_)[kind].push_back(s.instance);
+  }
+}
+
 void Renderer::selectCasters(float aspect) {
   // Every shape the camera can see lies in the view frustum up to the farthest shape:
   // its fragments read the shadow map inside that frustum's outline as the light sees
@@ -277,7 +351,7 @@ void Renderer::selectCasters(float aspect) {
   // The light's projection is orthographic: lengths scale alike in x and y.
   const float perMetre = std::hypot(lightViewProjection_.at(0, 0), lightViewProjection_.at(0, 1), lightViewProjection_.at(0, 2));
   for (int kind = 0; kind < kShapeKinds; ++kind)
-    for (const auto& in : view_.opaque[kind]) {
+    for (const auto& in : moving_[kind]) {
       const auto p = lightViewProjection_.apply({in.position[0], in.position[1], in.position[2]});
       const float r = reachOf(in) * perMetre + margin;
       if (p[0] + r < lo[0] || p[0] - r > hi[0] || p[1] + r < lo[1] || p[1] - r > hi[1]) continue;
@@ -285,18 +359,64 @@ void Renderer::selectCasters(float aspect) {
     }
 }
 
+void Renderer::cullToView() {
+  // A shape whose bounding sphere lies wholly outside one of the frustum's planes
+  // covers no pixel; the planes are the view-projection's rows (w ± x, w ± y, w ± z).
+  std::array<std::array<float, 4>, 6> planes;
+  for (int i = 0; i < 3; ++i)
+    for (int side = 0; side < 2; ++side) {
+      auto& p = planes[i * 2 + side];
+      const float sign = side ? -1.0f : 1.0f;
+      for (int c = 0; c < 4; ++c) p[c] = viewProjection_.at(3, c) + sign * viewProjection_.at(i, c);
+      const float length = std::hypot(p[0], p[1], p[2]);
+      for (float& v : p) v /= length;
+    }
+  auto inside = [&](const ShapeInstance& in) {
+    const float r = reachOf(in);
+    for (const auto& p : planes)
+      if (p[0] * in.position[0] + p[1] * in.position[1] + p[2] * in.position[2] + p[3] < -r) return false;
+    return true;
+  };
+  for (int kind = 0; kind < kShapeKinds; ++kind) {
+    auto& out = inView_[kind];
+    out.clear();
+    for (const auto* list : {&view_.opaque[kind], &view_.shadowless[kind]})
+      for (const auto& in : *list)
+        if (inside(in)) out.push_back(in);
+  }
+}
+
 void Renderer::renderShadowMap() {
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, kShadowSize, kShadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_CULL_FACE);  // thin boxes must still cast
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depthProgram_);
   glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProjection_.data());
+  if (redrawStill_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    for (int kind = 0; kind < kShapeKinds; ++kind)
+      drawInstances(kind, slot(stillStart_[kind]), still_[kind].size(), true);
+  }
+  // The nearest depth is the same whatever order the casters come in, so the still
+  // casters' map with the moving ones drawn over it is the map of them all.
+  bool anyMoving = false;
+  for (const auto& v : casters_) anyMoving = anyMoving || !v.empty();
+  if (!stillValid_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  } else if (redrawStill_ || !shadowIsStill_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+    glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   for (int kind = 0; kind < kShapeKinds; ++kind)
     drawInstances(kind, slot(casterStart_[kind]), casters_[kind].size(), true);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  shadowIsStill_ = stillValid_ && !anyMoving;
+  redrawStill_ = false;
 }
 
 void Renderer::beginLitPass(int width, int height) {
@@ -343,14 +463,16 @@ void Renderer::draw(const eng::World& world, int width, int height) {
   for (auto& v : casters_) v.clear();
   if (!view_.empty) {
     fitShadowMap();
+    sortOutCasters();
     selectCasters(aspect);
   }
+  cullToView();
 
-  // Per kind, the shadow casters and then the rest, so that each pass draws one range;
-  // then the blended shapes, then the casters the shadow map needs.
+  // Per kind, the opaque shapes in view; then the blended shapes, then the moving
+  // casters the shadow map needs, then the still ones when their map is drawn again.
   std::size_t total = view_.blended.size();
   for (int kind = 0; kind < kShapeKinds; ++kind)
-    total += view_.opaque[kind].size() + view_.shadowless[kind].size() + casters_[kind].size();
+    total += inView_[kind].size() + casters_[kind].size() + (redrawStill_ ? still_[kind].size() : 0);
   ensureInstanceCapacity(total);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   std::size_t at = 0;
@@ -361,8 +483,7 @@ void Renderer::draw(const eng::World& world, int width, int height) {
   };
   for (int kind = 0; kind < kShapeKinds; ++kind) {
     kindStart_[kind] = at;
-    put(view_.opaque[kind]);
-    put(view_.shadowless[kind]);
+    put(inView_[kind]);
   }
   const std::size_t blendedStart = at;
   for (const auto& b : view_.blended) {
@@ -374,6 +495,11 @@ void Renderer::draw(const eng::World& world, int width, int height) {
     casterStart_[kind] = at;
     put(casters_[kind]);
   }
+  if (redrawStill_)
+    for (int kind = 0; kind < kShapeKinds; ++kind) {
+      stillStart_[kind] = at;
+      put(still_[kind]);
+    }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -384,7 +510,7 @@ void Renderer::draw(const eng::World& world, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
   beginLitPass(width, height);
   for (int kind = 0; kind < kShapeKinds; ++kind)
-    drawInstances(kind, slot(kindStart_[kind]), view_.opaque[kind].size() + view_.shadowless[kind].size());
+    drawInstances(kind, slot(kindStart_[kind]), inView_[kind].size());
 
   // Blended shapes far to near, in runs of one kind, without writing depth.
   glEnable(GL_BLEND);

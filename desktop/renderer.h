@@ -2,11 +2,11 @@
 // ambient fill and a shadow map, seen through the scene's main camera.
 #pragma once
 
-#include <epoxy/gl.h>
 
 #include <array>
 #include <functional>
 
+#include "desktop/gl_dialect.h"
 #include "desktop/gl_math.h"
 #include "desktop/scene_view.h"
 
@@ -45,7 +45,9 @@ class Renderer {
   void upload(MeshBuffers& buffers, const Mesh& mesh);
   void drawInstances(int kind, const ShapeInstance* first, std::size_t count, bool coarse = false);
   void fitShadowMap();
+  void sortOutCasters();
   void selectCasters(float aspect);
+  void cullToView();
   void renderShadowMap();
   void beginLitPass(int width, int height);
   void ensureInstanceCapacity(std::size_t count);
@@ -62,13 +64,34 @@ class Renderer {
         litShadowTexel_ = -1;
   GLint depthViewProj_ = -1;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
+  // The depth of the casters that stand still, drawn once and copied into the shadow
+  // map each frame before the moving casters are drawn over it.
+  GLuint stillFbo_ = 0, stillTexture_ = 0;
   static constexpr int kShadowSize = 2048;
   static constexpr float kShadowReach = 30;  // metres from the shadow map's centre to its edge, at most
   std::array<std::size_t, kShapeKinds> kindStart_{};
-  // The casters whose shadows can fall where the camera looks, and where they start in
-  // the instance buffer.
+  // The moving casters whose shadows can fall where the camera looks, and where they
+  // start in the instance buffer.
   std::array<std::vector<ShapeInstance>, kShapeKinds> casters_;
   std::array<std::size_t, kShapeKinds> casterStart_{};
+  // Casters are told apart by content: an instance equal in every byte to one of the
+  // frame before has not moved. Each list is in byte order; `seen_` holds the last
+  // frame's casters with the number of frames each has stood as it is.
+  struct Seen {
+    ShapeInstance instance;
+    int frames;
+  };
+  std::array<std::vector<Seen>, kShapeKinds> seen_, seenNext_;
+  std::array<std::vector<ShapeInstance>, kShapeKinds> sorted_, moving_;
+  // What the still depth map holds, and the light it was drawn with.
+  std::array<std::vector<ShapeInstance>, kShapeKinds> still_;
+  std::array<std::size_t, kShapeKinds> stillStart_{};
+  Mat4 stillLight_ = Mat4::identity();
+  bool stillValid_ = false, redrawStill_ = false;
+  // The shadow map holds the still map alone (no moving caster drawn over it since the copy).
+  bool shadowIsStill_ = false;
+  // The opaque shapes inside the view frustum, per kind.
+  std::array<std::vector<ShapeInstance>, kShapeKinds> inView_;
   Mat4 viewProjection_ = Mat4::identity();
   Mat4 lightViewProjection_ = Mat4::identity();
 };

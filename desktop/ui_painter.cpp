@@ -12,7 +12,7 @@ namespace desktop {
 
 namespace {
 
-constexpr const char* kVertex = R"(#version 330 core
+constexpr const char* kVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -31,7 +31,7 @@ void main() {
 
 // Rectangles are a signed distance to a rounded box in pixels, so edges and
 // circles come out smooth without textures.
-constexpr const char* kFragment = R"(#version 330 core
+constexpr const char* kFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;

@@ -3,12 +3,12 @@
 // (rectangles, circles, text) for the window's own overlays.
 #pragma once
 
-#include <epoxy/gl.h>
 
 #include <string_view>
 #include <vector>
 
 #include "desktop/font.h"
+#include "desktop/gl_dialect.h"
 #include "desktop/text_layout.h"
 #include "platform/ui/controls.h"
 

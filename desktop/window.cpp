@@ -1,14 +1,8 @@
 #include "desktop/window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,12 +20,8 @@
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
 #include "desktop/window_identity.h"
-#include "driver/driver.h"
-#include "driver/player_keys.h"
 #include "game/manager/options.h"
-#include "driver/reply_output.h"
-#include "driver/front_end.h"
-#include "driver/session.h"
+#include "game/player_keys.h"
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
@@ -81,10 +71,12 @@ class LateLoops {
   std::vector<Loop> loops_;
 };
 
-class WindowFrontEnd final : public driver::FrontEnd {
+}  // namespace
+
+class Window::Impl {
  public:
-  WindowFrontEnd(eng::World& world, const driver::Options& options, ScriptRecorder* recorder)
-      : world_(world), recorder_(recorder), pauseOnBlur_(options.pauseOnBlur && !options.script) {
+  Impl(eng::World& world, const FontSource& fontSource, const WindowSettings& settings, ScriptRecorder* recorder)
+      : world_(world), recorder_(recorder), pauseOnBlur_(settings.pauseOnBlur && !settings.scripted) {
     nameWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -92,8 +84,8 @@ class WindowFrontEnd final : public driver::FrontEnd {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // everything is drawn offscreen first
-    window_ = SDL_CreateWindow("Office Boss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.screenWidth,
-                               options.screenHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("Office Boss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                               settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
     setWindowIcon(window_);
     context_ = SDL_GL_CreateContext(window_);
@@ -104,7 +96,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     // Adaptive vsync where the driver has it (a late frame tears rather than
     // waits a whole refresh), else plain vsync, else the loop paces itself.
     vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-    font_ = std::make_unique<Font>(":lang=ja");
+    font_ = std::make_unique<Font>(fontSource);
     renderer_ = std::make_unique<Renderer>();
     painter_ = std::make_unique<UiPainter>(*font_);
     frame_ = std::make_unique<FrameTarget>();
@@ -115,7 +107,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     const bool software = rendererName.find("llvmpipe") != std::string::npos ||
                           rendererName.find("softpipe") != std::string::npos ||
                           rendererName.find("Software") != std::string::npos;
-    frame_->setSamples(software && !options.script ? 0 : 4);
+    frame_->setSamples(software && !settings.scripted ? 0 : 4);
     input_ = std::make_unique<InputMapper>();
     input_->setRecorder(recorder_);
     audio_ = std::make_shared<AudioDevice>(world.audio());
@@ -125,7 +117,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     frame_->begin(width_, height_);  // a size the driver cannot draw at all is refused here, before any frame
   }
 
-  ~WindowFrontEnd() override {
+  ~Impl() {
     world_.audio().setOutput(nullptr);
     audio_.reset();
     input_.reset();
@@ -137,11 +129,11 @@ class WindowFrontEnd final : public driver::FrontEnd {
     SDL_Quit();
   }
 
-  WindowFrontEnd(const WindowFrontEnd&) = delete;
-  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   // A frame of the game: the player's input, the world's frame, the picture.
-  void runFrame(eng::World& world, float dt) override {
+  void runFrame(eng::World& world, float dt) {
     pumpEvents(world);
     if (!adPlaying(world) && userInput_) input_->beginFrame(world);
     world.frame(dt);
@@ -157,7 +149,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     draw(world);
   }
 
-  std::optional<std::string> screenshot(const std::string& file) override {
+  std::optional<std::string> screenshot(const std::string& file) {
     if (!drawn_) draw(world_);
     std::string pixels;
     int w = 0, h = 0;
@@ -177,7 +169,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
   void setUserInput(bool on) { userInput_ = on; }
 
  private:
-  bool adPlaying(eng::World& world) const { return world.ads().network.playing(); }
+  bool adPlaying(eng::World& world) const { return world.ads().network().playing(); }
 
   void updateSize() {
     int ww = 0, wh = 0;
@@ -211,7 +203,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     if (focused == focused_) return;
     focused_ = focused;
     // A day pauses when the player looks away (a stored setting, on unless turned off).
-    if (!focused && userInput_ && world_.store().getInt(game::kPauseOnBlurKey, 1) != 0 && driver::pauseDay(world_) && recorder_)
+    if (!focused && userInput_ && world_.store().getInt(game::kPauseOnBlurKey, 1) != 0 && game::pauseDay(world_) && recorder_)
       recorder_->raw("pause on");
     updateMute(world_);
   }
@@ -243,7 +235,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
           const SDL_Keycode key = e.key.keysym.sym;
           // Escape shuts an open video; otherwise it goes to the bindings (the settings panel).
           if (key == SDLK_ESCAPE && ad) {
-            driver::pressKey(world, keyName(key));
+            game::pressKey(world, keyName(key));
             continue;
           }
           if (userInput_ && (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))) {
@@ -257,10 +249,10 @@ class WindowFrontEnd final : public driver::FrontEnd {
       if (ad) {
         // The video takes the whole screen: only its close button answers.
         if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
-          adScreen_.press(world.ads().network, input_->toPixelX(static_cast<float>(e.button.x)),
+          adScreen_.press(world.ads().network(), input_->toPixelX(static_cast<float>(e.button.x)),
                           input_->toPixelY(static_cast<float>(e.button.y)), width_, height_);
         else if (e.type == SDL_FINGERDOWN)
-          adScreen_.press(world.ads().network, e.tfinger.x * static_cast<float>(width_),
+          adScreen_.press(world.ads().network(), e.tfinger.x * static_cast<float>(width_),
                           (1 - e.tfinger.y) * static_cast<float>(height_), width_, height_);
         continue;
       }
@@ -283,7 +275,7 @@ class WindowFrontEnd final : public driver::FrontEnd {
     painter_->paintCanvases(world, width_, height_);
     if (adPlaying(world)) {
       // The length of this video is what was left when it was first seen.
-      const float left = world.ads().network.playbackSecondsLeft();
+      const float left = world.ads().network().playbackSecondsLeft();
       if (!adShown_) adLength_ = left, adShown_ = true;
       adScreen_.paint(*painter_, width_, height_, left, adLength_, world.time().time);
     } else {
@@ -323,16 +315,28 @@ class WindowFrontEnd final : public driver::FrontEnd {
   float adLength_ = 0;
 };
 
+Window::Window(eng::World& world, const FontSource& font, const WindowSettings& settings, ScriptRecorder* recorder)
+    : world_(world), impl_(std::make_unique<Impl>(world, font, settings, recorder)) {}
+Window::~Window() = default;
+void Window::runFrame(float dt) { impl_->runFrame(world_, dt); }
+void Window::idle() { impl_->idle(world_); }
+std::optional<std::string> Window::screenshot(const std::string& file) { return impl_->screenshot(file); }
+bool Window::closeRequested() const { return impl_->closeRequested(); }
+bool Window::paused() const { return impl_->paused(); }
+bool Window::vsync() const { return impl_->vsync(); }
+long Window::frames() const { return impl_->frames(); }
+void Window::setUserInput(bool on) { impl_->setUserInput(on); }
+
 // Real time: each frame takes as long as the last one did, within limits, in
 // whole microseconds (so that a recorded frame time replays as this very
 // float). Vsync paces the frames; where it is missing or the display does not
 // pace us (Xvfb), the loop sleeps to about 60 frames a second.
-int runRealTime(WindowFrontEnd& window, eng::World& world, ScriptRecorder* recorder) {
+int runRealTime(Window& window, ScriptRecorder* recorder) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
   while (!window.closeRequested()) {
     if (window.paused()) {
-      window.idle(world);
+      window.idle();
       SDL_Delay(50);
       last = SDL_GetPerformanceCounter();  // the pause is no frame's time
       continue;
@@ -347,119 +351,10 @@ int runRealTime(WindowFrontEnd& window, eng::World& world, ScriptRecorder* recor
     }
     last = now;
     const float frameTime = recordedFrameTime(std::clamp(dt, double{kMinFrameTime}, double{kMaxFrameTime}));
-    window.runFrame(world, frameTime);
+    window.runFrame(frameTime);
     if (recorder) recorder->frame(frameTime);
   }
   return 0;
-}
-
-// The script's first lines: how to replay it, and the state the live run
-// started from that a headless run would not have by itself.
-void writeHeader(ScriptRecorder& rec, driver::Session& session, const driver::Options& options) {
-  std::string args = "--seed " + std::to_string(*options.seed) + " --screen " + std::to_string(options.screenWidth) +
-                     "x" + std::to_string(options.screenHeight);
-  if (options.sceneGiven) args += " --scene " + scriptWord(options.scene.string());
-  // The controls' size decides where a touch lands: a replay must place them alike.
-  if (const float ui = session.uiScale(); ui != 1) args += " --ui-scale " + std::to_string(static_cast<int>(std::lround(ui * 100)));
-  rec.comment("A window session recorded by office-boss --record. Replay it headless on the store the");
-  rec.comment("live run started from (a fresh data directory for a fresh one):");
-  rec.comment("  office-boss --headless " + args + " --data-dir DIR --script THIS_FILE");
-  rec.comment("The header below gives the same options to tests/e2e/run.sh.");
-  rec.raw("#args: " + args);
-  // The live run keeps the reachability it started with, so that the replay can say it.
-  eng::System& system = session.system();
-  system.setReachability(system.reachability());
-  rec.net(eng::System::reachabilityName(system.reachability()));
-}
-
-
-// One command line per drawn picture; `step N` draws its N frames.
-int runScript(WindowFrontEnd& window, driver::Session& session, std::istream& in) {
-  window.setUserInput(false);
-  driver::Driver d(session, window);
-  driver::ReplyOutput out;
-  window.idle(session.world());  // the scene as loaded, before the first command
-  long before = window.frames();
-  return driver::runScript(d, in, out.stream(), [&] {
-    if (window.frames() == before) window.idle(session.world());  // a command that ran no frame is drawn too
-    before = window.frames();
-    return !window.closeRequested();
-  });
-}
-
-}  // namespace
-
-// After the last frame of a window that closed: what the live run left behind,
-// as driver commands with the replies they gave, which a replay must match
-// (tests/e2e/run.sh checks the "#>" lines): the player's and the camera's
-// objects where they stand, the whole store, the frame count.
-void writeOutcome(ScriptRecorder& rec, driver::FrontEnd& frontEnd, driver::Session& session) {
-  driver::Driver d(session, frontEnd);
-  auto ask = [&](const std::string& command, const char* key) {
-    nlohmann::json reply = d.execute(command);
-    if (!reply.value("ok", false) || !reply.contains(key)) return;
-    rec.raw(command);
-    // A number is followed by the next key, so that 31 does not pass for 310.
-    rec.raw(std::string("#> \"") + key + "\":" + driver::formatReply(reply[key]) + (reply[key].is_number() ? "," : ""));
-  };
-  rec.comment("The live run ended here; a replay must leave the same behind.");
-  std::vector<std::string> names;
-  for (const auto& obj : session.world().objects()) {
-    if (obj->destroying() || !obj->shown() || (obj->tag != "Player" && obj->tag != "MainCamera")) continue;
-    if (std::find(names.begin(), names.end(), obj->name) != names.end()) continue;
-    names.push_back(obj->name);
-    ask("get " + scriptWord(obj->name), "position");
-  }
-  ask("prefs", "prefs");
-  ask("step 0", "frame");
-}
-
-int runWindow(driver::Session& session, const driver::Options& options) {
-  std::ifstream script;
-  if (options.script) {
-    script.open(*options.script);
-    if (!script) {
-      std::cerr << "office-boss: --script: cannot open " << options.script->string() << "\n";
-      return 2;
-    }
-  }
-  std::ofstream recordFile;
-  std::unique_ptr<ScriptRecorder> recorder;
-  std::unique_ptr<AdEventTap> adTap;
-  if (options.record) {
-    if (!options.seed) {
-      std::cerr << "office-boss: --record: the session has no known seed\n";
-      return 2;
-    }
-    recordFile.open(*options.record, std::ios::out | std::ios::trunc);
-    if (!recordFile) {
-      std::cerr << "office-boss: --record: cannot write " << options.record->string() << ": " << std::strerror(errno)
-                << "\n";
-      return 2;
-    }
-    recorder = std::make_unique<ScriptRecorder>(recordFile);
-    writeHeader(*recorder, session, options);
-    recordFile.flush();
-    adTap = std::make_unique<AdEventTap>(session.world(), *recorder);
-  }
-  std::unique_ptr<WindowFrontEnd> window;
-  try {
-    window = std::make_unique<WindowFrontEnd>(session.world(), options, recorder.get());
-  } catch (const std::exception& e) {
-    std::cerr << "office-boss: cannot open the window: " << e.what() << "\n";
-    return 2;
-  }
-  if (options.script) return runScript(*window, session, script);
-  const int status = runRealTime(*window, session.world(), recorder.get());
-  if (recorder) {
-    writeOutcome(*recorder, *window, session);
-    recordFile.flush();
-    if (!recordFile) {
-      std::cerr << "office-boss: --record: writing " << options.record->string() << " failed\n";
-      return 2;
-    }
-  }
-  return status;
 }
 
 }  // namespace desktop

@@ -38,11 +38,13 @@ AssetsSearch findAssets(const char* overrideDir, const std::filesystem::path& ex
   return out;
 }
 
-AssetsSearch findAssets(const char* argv0) {
+std::filesystem::path runningBinary(const char* argv0) {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) self = std::filesystem::absolute(argv0 ? argv0 : "", ec);
-  return findAssets(std::getenv(kAssetsVariable), self);
+  return self;
 }
+
+AssetsSearch findAssets(const char* argv0) { return findAssets(std::getenv(kAssetsVariable), runningBinary(argv0)); }
 
 }  // namespace driver

@@ -23,6 +23,9 @@ struct AssetsSearch {
   std::string missing() const;
 };
 
+// The running binary: its path from /proc/self/exe, else `argv0` made absolute.
+std::filesystem::path runningBinary(const char* argv0);
+
 // Where this process finds its data: the variable's value, else beside the running binary
 // (its path from /proc/self/exe, else `argv0` made absolute).
 AssetsSearch findAssets(const char* argv0);

@@ -47,55 +47,20 @@ class Driver {
   // than kMaxLineBytes is refused without being read as a command.
   nlohmann::json execute(std::string_view line);
 
+  Session& session() { return session_; }
+  FrontEnd& frontEnd() { return frontEnd_; }
+  // The direction keys the script holds down (`key NAME down`).
+  HeldKeys& heldKeys() { return heldKeys_; }
   bool anyFailed() const { return failed_; }
   bool quitRequested() const { return quit_; }
+  void requestQuit() { quit_ = true; }
   // 0 when every command succeeded, 1 when any failed.
   int exitStatus() const { return failed_ ? 1 : 0; }
-
-  struct Args;
+  // The reply of a command that ran frames: the frame count and the game time.
+  nlohmann::json frameReply();
 
  private:
   nlohmann::json run(const std::vector<std::string>& words);
-
-  nlohmann::json step(const Args& a);
-  nlohmann::json wait(const Args& a);
-  nlohmann::json press(const Args& a);
-  nlohmann::json slide(const Args& a);
-  nlohmann::json stick(const Args& a);
-  nlohmann::json touch(const Args& a);
-  nlohmann::json release(const Args& a);
-  nlohmann::json screen(const Args& a);
-  nlohmann::json call(const Args& a);
-  nlohmann::json get(const Args& a);
-  nlohmann::json field(const Args& a);
-  nlohmann::json set(const Args& a);
-  nlohmann::json label(const Args& a);
-  nlohmann::json flags(const Args& a);
-  nlohmann::json place(const Args& a);
-  nlohmann::json objects(const Args& a);
-  nlohmann::json prefs(const Args& a);
-  nlohmann::json rand(const Args& a);
-  nlohmann::json hash(const Args& a);
-  nlohmann::json net(const Args& a);
-  nlohmann::json ad(const Args& a);
-  nlohmann::json adnet(const Args& a);
-  nlohmann::json urls(const Args& a);
-  nlohmann::json sounds(const Args& a);
-  nlohmann::json mixer(const Args& a);
-  nlohmann::json music(const Args& a);
-  nlohmann::json cues(const Args& a);
-  nlohmann::json bank(const Args& a);
-  nlohmann::json screenshot(const Args& a);
-  nlohmann::json quit(const Args& a);
-  nlohmann::json controls(const Args& a);
-  nlohmann::json key(const Args& a);
-  nlohmann::json pad(const Args& a);
-  nlohmann::json pause(const Args& a);
-
-  nlohmann::json frameReply();
-
-  struct Command;
-  static const std::vector<Command>& commands();
 
   Session& session_;
   FrontEnd& frontEnd_;

@@ -1,5 +1,6 @@
 // What runs frames for the driver: the window draws and takes input around each
-// frame, the headless front end just runs it.
+// frame, the headless front end just runs it. The driver knows front ends only
+// through this interface.
 #pragma once
 
 #include <optional>

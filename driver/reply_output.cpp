@@ -2,10 +2,37 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
 namespace driver {
+
+DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+
+DescriptorBuffer::~DescriptorBuffer() {
+  sync();
+  ::close(fd_);
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
+  if (sync() != 0) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int DescriptorBuffer::sync() {
+  for (const char* p = pbase(); p < pptr();) {
+    const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    p += n;
+  }
+  setp(buffer_, buffer_ + sizeof buffer_);
+  return 0;
+}
 
 ReplyOutput::ReplyOutput() : fallback_(std::cout) {
   std::cout.flush();
@@ -19,7 +46,7 @@ ReplyOutput::ReplyOutput() : fallback_(std::cout) {
     saved_ = -1;
     return;
   }
-  buf_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(replyFd, std::ios::out);
+  buf_ = std::make_unique<DescriptorBuffer>(replyFd);
   out_ = std::make_unique<std::ostream>(buf_.get());
 }
 

@@ -2,12 +2,28 @@
 // standard output (a library's chatter, a stray print) lands on standard error.
 #pragma once
 
-#include <ext/stdio_filebuf.h>
-
 #include <memory>
 #include <ostream>
+#include <streambuf>
 
 namespace driver {
+
+// A buffered stream buffer over a file descriptor it owns (the standard streams open none).
+class DescriptorBuffer final : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd);
+  ~DescriptorBuffer() override;
+  DescriptorBuffer(const DescriptorBuffer&) = delete;
+  DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  int fd_;
+  char buffer_[8192];
+};
 
 class ReplyOutput {
  public:
@@ -21,7 +37,7 @@ class ReplyOutput {
 
  private:
   int saved_ = -1;
-  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buf_;
+  std::unique_ptr<DescriptorBuffer> buf_;
   std::unique_ptr<std::ostream> out_;
   std::ostream& fallback_;
 };

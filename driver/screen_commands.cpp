@@ -4,14 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "driver/player_input.h"
-#include "driver/player_keys.h"
+#include "platform/ui/player_input.h"
+#include "game/player_keys.h"
 #include "platform/scene/world.h"
 #include "platform/system/system.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 
 namespace driver {
+
+using game::isKeyName;
+using game::isPadButtonName;
+using game::keyStick;
+using game::keysSteer;
+using game::KeyUse;
+using game::pauseDay;
+using game::pressKey;
+using game::pressPadButton;
+using game::StickValue;
 
 namespace {
 
@@ -77,7 +87,7 @@ Json feedKey(eng::World& world, HeldKeys& held, std::string_view name, std::opti
   if (direction && !used) {
     *direction = down;
     std::vector<eng::GameObject*> scratch;
-    if (eng::Joystick* stick = playerJoystick(world, scratch); stick && !stick->dragging()) {
+    if (eng::Joystick* stick = eng::playerJoystick(world, scratch); stick && !stick->dragging()) {
       const StickValue v = keysSteer(world) ? keyStick(held.up, held.down, held.left, held.right) : StickValue{};
       stick->setHeld(v.h, v.v);
     }

@@ -1,7 +1,7 @@
-// The driver's commands for what the player sees and works on the screen: the
+// What the driver's screen commands do (driver/commands/screen.cpp adds them): the
 // shown controls, keys and pad buttons through the window's mapping, the pause.
 // Each takes its arguments parsed and throws std::invalid_argument with what is
-// wrong; driver.cpp names the command.
+// wrong; the command names it.
 #pragma once
 
 #include <optional>

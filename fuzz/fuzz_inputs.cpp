@@ -16,11 +16,10 @@
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/session.h"
-#include "game/registry.h"
+#include "game/scenario.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
-#include "platform/system/system.h"
 
 namespace fuzz {
 
@@ -32,11 +31,6 @@ namespace {
 [[noreturn]] void broken(const std::string& what) {
   std::fprintf(stderr, "fuzz: %s\n", what.c_str());
   std::abort();
-}
-
-void registerOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { game::registerGameTypes(); });
 }
 
 // Reports meant for a player go to a buffer, so that millions of runs do not flood
@@ -139,7 +133,6 @@ const fs::path& scratchDir() {
 }
 
 std::string sceneInput(std::span<const std::uint8_t> bytes) {
-  registerOnce();
   CaptureStderr quiet;
   std::string text(bytes.begin(), bytes.end());
   std::shared_ptr<const eng::SceneFile> file;
@@ -150,11 +143,8 @@ std::string sceneInput(std::span<const std::uint8_t> bytes) {
   } catch (const std::exception& e) {
     broken(std::string("reading the scene threw something other than a scene error: ") + e.what());
   }
-  eng::World world;
-  world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
-  world.setSystem(std::make_shared<eng::System>(true));
   try {
-    eng::openScene(world, file);
+    game::Scenario scenario(file);
   } catch (const eng::SceneLoadError& e) {
     return e.what();
   } catch (const std::exception& e) {
@@ -168,7 +158,6 @@ std::string driverInput(std::span<const std::uint8_t> bytes, const fs::path& sce
   emptyDir(dataDir);
   CaptureStderr quiet;
   driver::Options options;
-  options.headless = true;
   options.scene = scene;
   options.dataDir = dataDir;
   driver::Session session(options);

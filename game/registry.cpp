@@ -13,6 +13,7 @@ void registerStaffTypes(eng::Registry& reg);
 void registerAdsTypes(eng::Registry& reg);
 void registerProgressTypes(eng::Registry& reg);
 void registerFeelTypes(eng::Registry& reg);
+void registerTextTypes(eng::Registry& reg);
 
 void registerGameTypes() {
   static std::once_flag once;
@@ -24,6 +25,7 @@ void registerGameTypes() {
     registerAdsTypes(reg);
     registerProgressTypes(reg);
     registerFeelTypes(reg);
+    registerTextTypes(reg);
   });
 }
 

@@ -4,6 +4,8 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 preset=${1:-default}
 "$top/scripts/ensure-packages.sh"
+# The browser build's libraries (and emscripten's settings) come from a cache of their own.
+[[ "$preset" == web ]] && eval "$("$top/scripts/web-deps.sh")"
 cd "$top"
 dir=build
 [[ "$preset" == default ]] || dir="build-$preset"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs the missing packages of scripts/packages.txt when run as root;
+# Installs the missing packages of a list (default scripts/packages.txt) when run as root;
 # otherwise prints the one apt-get line that would and fails.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed '/^\s*$/d')
+mapfile -t wanted < <(grep -v '^\s*#' "${1:-$here/packages.txt}" | sed '/^\s*$/d')
 missing=()
 for p in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

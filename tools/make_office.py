@@ -205,6 +205,8 @@ def boss(name, looks, pos, rot, active):
     return obj(name, pos, rot=rot, layer=10, tag="Player", active=active, comps=[
         body(60, kinematic=True, freeze=True),
         capsule_col(0.3, 1.75, (0, 0.875, 0)),
+        # Staff walk around the boss as around each other.
+        {"type": "NavObstacle", "radius": 0.3},
         {"type": "Animator", "controller": name + "Body", "parameters": BOSS_FLAGS},
     ], children=[obj("neckpoint", (0, 1.55, 0)), hand] + volumes + outfit_objs)
 
@@ -487,6 +489,24 @@ def title_stage():
 LEFT = (0, 0.5)  # pivot at the middle of the left edge
 
 
+class Key(str):
+    """A text of the game's tables: the label carries the key and the Japanese text (the reference)."""
+
+
+_TEXTS = None
+
+
+def tx(key):
+    global _TEXTS
+    if _TEXTS is None:
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "text", "ja.json"),
+                  encoding="utf-8") as f:
+            _TEXTS = json.load(f)
+    if key not in _TEXTS:
+        raise SystemExit("make_office.py: no text under the key %r in assets/text/ja.json" % key)
+    return Key(key)
+
+
 def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None,
           grid=False, pivot=None, backing=None, blocks=False):
     rect = {"type": "RectTransform", "size": list(size)}
@@ -496,7 +516,8 @@ def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", p
     if backing is not None:
         # A plate behind the text; it lets touches through to the controls beneath unless it blocks.
         comps.append({"type": "Image", "color": list(backing), "raycastTarget": blocks})
-    comps.append({"type": "Text", "text": text, "fontSize": font, "color": list(color), "alignment": align})
+    shown = {"text": _TEXTS[text], "key": str(text)} if isinstance(text, Key) else {"text": text}
+    comps.append({"type": "Text", **shown, "fontSize": font, "color": list(color), "alignment": align})
     if grid:
         comps.append({"type": "BuutonTransform"})
     return obj(name, pos, layer="ui", active=active, comps=comps)
@@ -555,7 +576,7 @@ def guide(mc):
         {"type": "RectTransform", "size": [560, 64], "anchored": True, "anchor": [0.5, 0]},
         {"type": "Image", "color": [0.1, 0.2, 0.35, 0.92], "raycastTarget": False}], children=[
         label("hint", "", (470, 60), 19, color=(1, 1, 1, 1), pos=(-40, 0, 0)),
-        button("skip", "次へ", (64, 48), [bind("Canvas/Guide", "Guide", "Skip")], pos=(240, 0, 0), grid=False, font=18)])
+        button("skip", tx("guide.skip"), (64, 48), [bind("Canvas/Guide", "Guide", "Skip")], pos=(240, 0, 0), grid=False, font=18)])
     return obj("Guide", (0, 0, 0), layer="ui", comps=[
         {"type": "Guide", "manager": mc, "plate": "Canvas/Guide/plate", "resetBt": "Canvas/Setting/guideagain"}],
         children=[plate])
@@ -570,7 +591,7 @@ def berserk_sign(mc):
             {"type": "RectTransform", "size": list(size), "anchored": True, "anchor": list(anchor)},
             {"type": "Image", "color": color, "raycastTarget": False}])
 
-    badge = label("badge", "発狂モード中", (180, 40), 22, color=(1, 1, 1, 1), backing=red + [0.9])
+    badge = label("badge", tx("berserk.badge"), (180, 40), 22, color=(1, 1, 1, 1), backing=red + [0.9])
     badge["components"][0].update({"anchored": True, "anchor": [0, 1]})
     badge["position"] = [186, -200, 0]
     sign = obj("sign", (0, 0, 0), layer="ui", active=False, children=[
@@ -586,8 +607,8 @@ def berserk_sign(mc):
 
 def exit_button():
     # The pause button hangs below the exit button, so that it is shown with it for the day.
-    b = button("ExitBt", "退社する", (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95))
-    b["children"].append(button("PauseBt", "一時停止", (120, 56), [bind("Canvas/Pause", "pause", "Pause")], pos=(0, -72, 0),
+    b = button("ExitBt", tx("day.leave"), (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95))
+    b["children"].append(button("PauseBt", tx("pause.button"), (120, 56), [bind("Canvas/Pause", "pause", "Pause")], pos=(0, -72, 0),
                                 grid=False, font=18))
     return b
 
@@ -595,7 +616,7 @@ def exit_button():
 def options_slider():
     # The UI size in percent; its `options` component also serves the panel's other screen options.
     s = slider("uisize", 75, 250, 100, [bind("Canvas/Setting/uisize", "options", "SetUiSize")], pos=(190, 75, 0),
-               text="UIの大きさ (%)", grid=False)
+               text=tx("settings.uiSize"), grid=False)
     s["components"].append({"type": "options", "uisize": "Canvas/Setting/uisize", "blurBt": "Canvas/Setting/pauseblur",
                             "quitAsk": "Canvas/QuitAsk"})
     return s
@@ -613,19 +634,19 @@ def canvas():
         obj("Fixed Joystick", (150, 150, 0), layer="ui", active=True, comps=[
             {"type": "RectTransform", "size": [200, 200]}, {"type": "Joystick"}, {"type": "BuutonTransform"}]),
         # Title controls.
-        button("playbt", "出社する", (260, 120), [bind(mc, "camera", "play")], font=20, color=(1, 0.85, 0.3, 0.95)),
+        button("playbt", tx("title.start"), (260, 120), [bind(mc, "camera", "play")], font=20, color=(1, 0.85, 0.3, 0.95)),
         button("playerchange Up", "▶", (90, 90), [bind(mc, "camera", "chup")], font=40),
         button("playerchange Down", "◀", (90, 90), [bind(mc, "camera", "chdown")], font=40),
         # The scoreboard and the question label have grid points of their own.
-        total_label("goldtext", "総売上 0", active=True),
-        total_label("sinraitext", "信頼度 0"),
-        total_label("ninkitext", "人気度 0"),
-        button("watchads", "動画を見て\nボーナス", (150, 80), [bind(mc, "camera", "watchAds")], font=18, color=(0.6, 0.9, 0.6, 0.95)),
-        button("privacy", "プライバシー", (128, 50), [bind(mc, "camera", "PrivacyPolisy")], font=16),
-        button("othergames", "他のゲーム", (128, 50), [bind(mc, "camera", "OtherGame")], font=16),
-        button("Review", "レビューする", (150, 60), [bind(mc, "camera", "ReviewGames")], font=18),
-        button("InfoBt", "情報", (110, 60), [bind(mc, "camera", "infopush")], font=20),
-        button("SettingBt", "設定", (110, 60), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")], font=20),
+        total_label("goldtext", tx("score.sales.start"), active=True),
+        total_label("sinraitext", tx("score.trust.start")),
+        total_label("ninkitext", tx("score.popularity.start")),
+        button("watchads", tx("title.watchads"), (150, 80), [bind(mc, "camera", "watchAds")], font=18, color=(0.6, 0.9, 0.6, 0.95)),
+        button("privacy", tx("title.privacy"), (128, 50), [bind(mc, "camera", "PrivacyPolisy")], font=16),
+        button("othergames", tx("title.otherGames"), (128, 50), [bind(mc, "camera", "OtherGame")], font=16),
+        button("Review", tx("title.review"), (150, 60), [bind(mc, "camera", "ReviewGames")], font=18),
+        button("InfoBt", tx("title.info"), (110, 60), [bind(mc, "camera", "infopush")], font=20),
+        button("SettingBt", tx("title.settings"), (110, 60), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")], font=20),
         # The promotion panel has no grid point: anchored left of the title stage on any screen.
         # It stays up into the day until closed, so it comes before the day's controls (an open
         # question's answers draw over it and take the taps) and before the settings panel and
@@ -633,18 +654,18 @@ def canvas():
         obj("senden", (0, 0, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [420, 220], "anchored": True, "anchor": [0.22, 0.58]},
             {"type": "Image", "color": [0.3, 0.5, 0.8, 1]}, {"type": "BuutonTransform"}], children=[
-            label("Text", "新作ゲーム配信中！\nこちらもぜひ遊んでください。", (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
-            button("sendengo", "見てみる", (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
-            button("sendenexit", "閉じる", (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
+            label("Text", tx("promo.text"), (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
+            button("sendengo", tx("promo.go"), (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
+            button("sendenexit", tx("promo.close"), (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
         cheer(),
         # Berserk mode's sign, under the day's controls: a red tint and border over the view and
         # a badge below the meters, for as long as the mode lasts.
         berserk_sign(mc),
         # Day controls.
-        button("Attack", "おーい", (120, 120), each("kick"), font=26, color=(1, 0.6, 0.5, 0.95)),
-        button("LayUpBt", "拾う", (110, 110), each("LayUp"), font=24, active=False),
-        button("HakyoBt", "発狂\nモード", (110, 90), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
-        button("TalkBt", "話す", (120, 80), each("mondaii", [1]), font=22),
+        button("Attack", tx("action.call"), (120, 120), each("kick"), font=26, color=(1, 0.6, 0.5, 0.95)),
+        button("LayUpBt", tx("item.pickup"), (110, 110), each("LayUp"), font=24, active=False),
+        button("HakyoBt", tx("mode.berserk"), (110, 90), each("HakyoBtPush"), font=20, color=(0.9, 0.4, 0.7, 0.95)),
+        button("TalkBt", tx("day.talk"), (120, 80), each("mondaii", [1]), font=22),
         exit_button(),
         # The question blocks the controls beneath its plate, and only those.
         label("situgi", "", (720, 110), 28, color=(0.05, 0.05, 0.05, 1), grid=True, backing=(1, 1, 1, 0.92), blocks=True),
@@ -655,9 +676,9 @@ def canvas():
         button("a3", "", (540, 70), each("A3"), font=22),
         guide(mc),
         # The day's meters: read-only bars the game fills.
-        slider("Slider", 0, 200, 0, [], text="売上高 0", size=(180, 26), pivot=LEFT, interactable=False),
-        slider("Slider1", 0, 100, 50, [], text="信頼度 50", size=(180, 26), pivot=LEFT, interactable=False),
-        slider("Slider2", 0, 100, 50, [], text="ストレス 50", size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider", 0, 200, 0, [], text=tx("day.sales.start"), size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider1", 0, 100, 50, [], text=tx("day.trust.start"), size=(180, 26), pivot=LEFT, interactable=False),
+        slider("Slider2", 0, 100, 50, [], text=tx("day.stress.start"), size=(180, 26), pivot=LEFT, interactable=False),
         # The version in the lower-left corner: no grid point either, and none needed.
         label("version", game_name_and_version(), (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
               grid=True, pivot=(0, 0)),
@@ -667,49 +688,51 @@ def canvas():
         obj("Pause", (0, 0, 0), layer="ui", active=False, comps=[
             {"type": "RectTransform", "size": [460, 260], "anchored": True, "anchor": [0.5, 0.5]}, {"type": "Image", "color": [0.12, 0.14, 0.18, 1]},
             {"type": "BuutonTransform"}, {"type": "pause", "manager": mc}], children=[
-            label("Title", "一時停止", (400, 60), 40, color=(1, 1, 1, 1), pos=(0, 60, 0)),
-            button("resume", "再開", (170, 64), [bind("Canvas/Pause", "pause", "Resume")], pos=(-100, -60, 0), grid=False,
+            label("Title", tx("pause.title"), (400, 60), 40, color=(1, 1, 1, 1), pos=(0, 60, 0)),
+            button("resume", tx("pause.resume"), (170, 64), [bind("Canvas/Pause", "pause", "Resume")], pos=(-100, -60, 0), grid=False,
                    font=24, color=(1, 0.85, 0.3, 0.97)),
-            button("pausesettings", "設定", (170, 64), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")],
+            button("pausesettings", tx("pause.settings"), (170, 64), [bind(mc, "camera", "Set"), bind(mc, "camera", "pun")],
                    pos=(100, -60, 0), grid=False, font=24, color=(0.95, 0.95, 0.95, 0.97))]),
         # Two columns: the game's settings on the left, the screen's on the right.
         obj("Setting", (640, 360, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [760, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 1]},
             {"type": "BuutonTransform"}], children=[
-            label("Title", "設定", (400, 40), 28, pos=(0, 135, 0)),
-            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(-190, 75, 0), text="BGM", grid=False),
-            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(-190, 10, 0), text="効果音", grid=False),
-            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(-190, -55, 0), text="歩く速さ", grid=False),
-            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(-190, -120, 0), text="倒れた人が消えるまで", grid=False),
+            label("Title", tx("settings.title"), (400, 40), 28, pos=(0, 135, 0)),
+            slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(-190, 75, 0), text=tx("settings.bgm"), grid=False),
+            slider("ses", -80, 0, 0, [bind(mc, "camera", "SetSE")], pos=(-190, 10, 0), text=tx("settings.se"), grid=False),
+            slider("walksli", 1, 8, 3, each("WalkSpeed"), pos=(-190, -55, 0), text=tx("settings.walk"), grid=False),
+            slider("deathsli", 1, 30, 8, each("DeathTimee"), pos=(-190, -120, 0), text=tx("settings.vanish"), grid=False),
             options_slider(),
-            button("pauseblur", "離れたら一時停止: オン", (300, 50), [bind("Canvas/Setting/uisize", "options", "TogglePauseOnBlur")],
+            button("pauseblur", tx("settings.blurOn"), (300, 50), [bind("Canvas/Setting/uisize", "options", "TogglePauseOnBlur")],
                    pos=(190, -10, 0), grid=False, font=18),
-            button("quit", "終了", (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
+            button("Language", tx("settings.language"), (150, 34), [bind("Languages", "languages", "Next")],
+                   pos=(295, 135, 0), grid=False, font=16),
+            button("quit", tx("settings.quit"), (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
                    grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
             # Shown once the first day's guide was played: the next day shows it again.
-            button("guideagain", "ガイドを再表示", (150, 36), [bind("Canvas/Guide", "Guide", "Reset")], pos=(255, 135, 0),
+            button("guideagain", tx("settings.guideAgain"), (150, 36), [bind("Canvas/Guide", "Guide", "Reset")], pos=(-280, 135, 0),
                    grid=False, font=16, active=False)]),
         # Quitting asks first; it draws over the settings panel.
         obj("QuitAsk", (0, 0, 0), layer="ui", active=False, comps=[
             {"type": "RectTransform", "size": [420, 200], "anchored": True, "anchor": [0.5, 0.5]},
             {"type": "Image", "color": [0.12, 0.14, 0.18, 1]}, {"type": "BuutonTransform"}], children=[
-            label("Text", "ゲームを終了しますか？", (400, 60), 26, color=(1, 1, 1, 1), pos=(0, 45, 0)),
-            button("quityes", "終了する", (160, 60), [bind("Canvas/Setting/uisize", "options", "Quit")], pos=(-95, -45, 0),
+            label("Text", tx("quit.ask"), (400, 60), 26, color=(1, 1, 1, 1), pos=(0, 45, 0)),
+            button("quityes", tx("quit.yes"), (160, 60), [bind("Canvas/Setting/uisize", "options", "Quit")], pos=(-95, -45, 0),
                    grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
-            button("quitno", "やめる", (160, 60), [bind("Canvas/Setting/uisize", "options", "CancelQuit")], pos=(95, -45, 0),
+            button("quitno", tx("quit.no"), (160, 60), [bind("Canvas/Setting/uisize", "options", "CancelQuit")], pos=(95, -45, 0),
                    grid=False, font=20)]),
         obj("Kekka", (640, 360, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 1]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
-            label("Text", "社長、今日も一日お疲れさまです。\n\n社員に質問して売上と信頼を上げ、\nストレスは発狂モードで発散しましょう。\n\n(タップで閉じる)",
+            label("Text", tx("info.text"),
                   (580, 380), 24),
             # The day's result only: a heading, the totals as booked beside the three gains (same
             # font and lines, so they line up), a note when a total stopped at 0, and the way on.
-            label("heading", "本日の結果", (580, 44), 30, pos=(0, 160, 0), active=False),
+            label("heading", tx("result.heading"), (580, 44), 30, pos=(0, 160, 0), active=False),
             label("totals", "", (150, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(240, 0, 0),
                   active=False),
             label("note", "", (580, 28), 18, color=(0.5, 0.3, 0.1, 1), pos=(0, -85, 0), active=False),
-            button("next", "タイトルへ", (200, 56), [bind(mc, "camera", "kekkapush")], pos=(0, -160, 0), grid=False,
+            button("next", tx("result.next"), (200, 56), [bind(mc, "camera", "kekkapush")], pos=(0, -160, 0), grid=False,
                    font=22, color=(1, 0.85, 0.3, 0.97), active=False)]),
     ]
     # The meters' captions change colour with each answer: a dark plate keeps red and green
@@ -793,8 +816,9 @@ def prefabs():
 
 def main():
     objects = [manager()] + characters() + room() + employees() + props() + title_stage() + [canvas()]
-    # The music follows the manager's day.
+    # The music follows the manager's day; the settings panel's language button turns the languages.
     objects.append({"name": "Sound", "components": [{"type": "music", "manager": "Main Camera"}]})
+    objects.append({"name": "Languages", "components": [{"type": "languages"}]})
     # The ad service stands last, so that a bare "situgi" names the main canvas's label.
     # Its own canvas is on the object itself, so that its label is "ADS/situgi".
     objects.append({"name": "ADS", "keep": True, "layer": LAYER_UI, "components": [{"type": "ads", "situgi": "ADS/situgi"},

@@ -17,12 +17,13 @@ add_custom_command(
   COMMAND python3 ${OB_DIST_DIR}/make_icon.py ${OB_DIST_OUT} ${OB_APP_ID}
   DEPENDS ${OB_DIST_DIR}/make_icon.py
   COMMENT "Drawing the icon")
-target_sources(ob_desktop PRIVATE ${OB_DIST_OUT}/window_icon.cpp)
+target_sources(ob_desktop_objects PRIVATE ${OB_DIST_OUT}/window_icon.cpp)
 
 configure_file(${OB_DIST_DIR}/office-boss.desktop.in ${OB_DIST_OUT}/${OB_APP_ID}.desktop @ONLY)
 configure_file(${OB_DIST_DIR}/office-boss.metainfo.xml.in ${OB_DIST_OUT}/${OB_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS office-boss RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS office-boss-window LIBRARY DESTINATION ${OB_WINDOW_MODULE_DIR})
 # The data's place beside bin/ is what the game looks for (driver/assets_dir.h).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/scenes ${CMAKE_SOURCE_DIR}/assets/music DESTINATION ${CMAKE_INSTALL_DATADIR}/office-boss)
 install(FILES ${OB_DIST_OUT}/${OB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

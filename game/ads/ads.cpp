@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "game/controls.h"
+#include "game/text/texts.h"
 #include "platform/ads/ads.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -94,7 +95,7 @@ void ads::Show(std::function<void()> handler) {
   }
   // Nothing to play: say so for a while and fetch one once the network allows.
   show(situgi, true);
-  setLabel(situgi, kNotLoadedMessage);
+  setLabel(situgi, text(kNotLoadedMessage));
   world().invoke(*this, "we", 4.0f);
   world().startRoutine(*this, _waitConnectReward());
 }

@@ -23,9 +23,8 @@ class ads : public eng::Component {
  public:
   static void describe(eng::TypeBuilder<ads>& t);
 
-  // Shown when a video is asked for before one is loaded.
-  static constexpr const char* kNotLoadedMessage =
-      "まだ動画の読み込みがされていません。少し時間を置いてから呼び出してください。";
+  // The text key of the message shown when a video is asked for before one is loaded.
+  static constexpr const char* kNotLoadedMessage = "ads.notLoaded";
 
   // --- fields, in the order of the data model ---
  private:

@@ -1,5 +1,6 @@
 // Declares the boss to the registry: every field by its name (scene fields and
 // working state) and every method the scene, delayed calls or the driver call by name.
+#include "game/boss/bank.h"
 #include "game/boss/berserk_sign.h"
 #include "game/boss/player.h"
 #include "game/manager/camera.h"
@@ -128,6 +129,7 @@ void registerBossTypes(eng::Registry& reg) {
   player::describe(t);
   auto s = reg.define<BerserkSign>("BerserkSign");
   BerserkSign::describe(s);
+  reg.readout("bank", [] { return bankToJson(); });
 }
 
 }  // namespace game

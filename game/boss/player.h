@@ -149,7 +149,7 @@ class player : public eng::Component {
   void setFlag(std::string_view name, bool value);
   // refresh(), then the flag on both controllers, cleared again a second later.
   void raiseFlag(std::string_view name);
-  // "攻撃" in berserk mode, "おーい" in work mode.
+  // The attack's label in berserk mode, the call's in work mode.
   void actionLabel();
   // Drops whatever the hand holds: detached, falling, solid, axe models hidden.
   void releaseItem();

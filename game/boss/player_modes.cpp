@@ -8,6 +8,7 @@
 #include "game/boss/player_detail.h"
 #include "game/feel/cues.h"
 #include "game/staff/joy.h"
+#include "game/text/texts.h"
 #include "platform/anim/anim.h"
 #include "platform/physics/components.h"
 #include "platform/scene/world.h"
@@ -114,21 +115,21 @@ void player::raiseFlag(std::string_view name) {
   world().invoke(*this, "refresh", 1.0f);
 }
 
-void player::actionLabel() { setLabel(AtBt, HakMode ? "攻撃" : "おーい"); }
+void player::actionLabel() { setLabel(AtBt, HakMode ? text("action.attack") : text("action.call")); }
 
 void player::HakyoBtPush() {
   if (HakMode) {
     HakMode = false;
-    setLabel(HakBt, "お仕事\nモード");
-    setLabel(AtBt, "おーい");
+    setLabel(HakBt, text("mode.work"));
+    setLabel(AtBt, text("action.call"));
     return;
   }
   HakMode = true;
-  setLabel(HakBt, "発狂\nモード");
-  setLabel(AtBt, "攻撃");
+  setLabel(HakBt, text("mode.berserk"));
+  setLabel(AtBt, text("action.attack"));
   if (carry_.ItemGet) {
-    setLabel(AtBt, "投げる");
-    if (carry_.GetItem && isAxeName(carry_.GetItem->name)) setLabel(AtBt, "攻撃");
+    setLabel(AtBt, text("action.throw"));
+    if (carry_.GetItem && isAxeName(carry_.GetItem->name)) setLabel(AtBt, text("action.attack"));
   }
 }
 
@@ -167,7 +168,7 @@ void player::nageru() {
   if (!item) return;
   feel::cue(world(), "throw", transform().position());
   actionLabel();
-  setLabel(ItemBt, "拾う");
+  setLabel(ItemBt, text("item.pickup"));
   show(ItemBt, false);
   releaseItem();
   // A thrown object never counts as an axe again.
@@ -183,14 +184,14 @@ void player::LayUp() {
     eng::GameObject& item = *carry_.GetItem;
     const int axe = carry_.pickUp(Hand.get());
     feel::cue(world(), "pickup", transform().position());
-    if (HakMode) setLabel(AtBt, "投げる");
-    setLabel(ItemBt, "置く");
+    if (HakMode) setLabel(AtBt, text("action.throw"));
+    setLabel(ItemBt, text("item.putdown"));
     if (axe >= 0) {
-      setLabel(AtBt, "攻撃");
+      setLabel(AtBt, text("action.attack"));
       const std::array<const eng::Ref<eng::GameObject>*, 4> models = {&wep, &wep1, &wep2, &wep3};
       show(*models[axe], true);
       item.setActive(false);  // stays in the hand, the model stands in for it
-      if (!HakMode) setLabel(AtBt, "おーい");
+      if (!HakMode) setLabel(AtBt, text("action.call"));
     }
     return;
   }
@@ -198,7 +199,7 @@ void player::LayUp() {
   carry_.putDown();
   feel::cue(world(), "putdown", transform().position());
   actionLabel();
-  setLabel(ItemBt, "拾う");
+  setLabel(ItemBt, text("item.pickup"));
   releaseItem();
 }
 

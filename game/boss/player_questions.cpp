@@ -8,6 +8,7 @@
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
 #include "game/feel/cues.h"
+#include "game/text/texts.h"
 #include "platform/scene/world.h"
 
 namespace game {
@@ -81,10 +82,10 @@ void player::mondaii(int aa) {
   show(an1, true);
   show(an2, true);
   show(an3, true);
-  setLabel(situgi, e.question);
-  setLabel(an1, e.answers[0]);
-  setLabel(an2, e.answers[1]);
-  setLabel(an3, e.answers[2]);
+  setLabel(situgi, bankText(e.question));
+  setLabel(an1, bankText(e.answers[0]));
+  setLabel(an2, bankText(e.answers[1]));
+  setLabel(an3, bankText(e.answers[2]));
 }
 
 void player::A1() { answer(0); }
@@ -107,10 +108,10 @@ void player::answer(int k) {
   feel::cue(world(), e.sales >= 0 ? "answer.good" : "answer.bad");
   situmonFormat();
   // Sales and trust are good when they rise, stress when it falls.
-  if (e.sales != 0) setFigureLabel(sei, figureText("売上高 ", PoiSei) + change(e.sales), e.sales > 0 ? kGreen : kRed);
-  if (e.trust != 0) setFigureLabel(kib, figureText("信頼度 ", PoiKib) + change(e.trust), e.trust > 0 ? kGreen : kRed);
+  if (e.sales != 0) setFigureLabel(sei, figureText(text("figure.daySales"), PoiSei) + change(e.sales), e.sales > 0 ? kGreen : kRed);
+  if (e.trust != 0) setFigureLabel(kib, figureText(text("figure.trust"), PoiKib) + change(e.trust), e.trust > 0 ? kGreen : kRed);
   if (e.stress != 0)
-    setFigureLabel(yum, figureText("ストレス ", PoiYum) + change(e.stress), e.stress < 0 ? kGreen : kRed);
+    setFigureLabel(yum, figureText(text("figure.stress"), PoiYum) + change(e.stress), e.stress < 0 ? kGreen : kRed);
   world().invoke(*this, "f", 2.0f);
 }
 
@@ -118,9 +119,9 @@ void player::f() {
   setFigureColor(sei, kWhite);
   setFigureColor(kib, kWhite);
   setFigureColor(yum, kWhite);
-  setFigureText(sei, figureText("売上高 ", PoiSei));
-  setFigureText(kib, figureText("信頼度 ", PoiKib));
-  setFigureText(yum, figureText("ストレス ", PoiYum));
+  setFigureText(sei, figureText(text("figure.daySales"), PoiSei));
+  setFigureText(kib, figureText(text("figure.trust"), PoiKib));
+  setFigureText(yum, figureText(text("figure.stress"), PoiYum));
   // Still seated and not walked off: the next desk question.
   if (sittime >= 0.05f && SitMode) {
     mondaii(0);

@@ -8,6 +8,7 @@
 #include "game/boss/result_board.h"
 #include "game/manager/camera.h"
 #include "game/progress/progress.h"
+#include "game/text/texts.h"
 #include "platform/scene/world.h"
 
 namespace game {
@@ -17,8 +18,7 @@ DayResult::Gains DayResult::of(int sales, int trust, int stress) {
 }
 
 std::string DayResult::boardText(const Gains& g) {
-  return "今日の売上げ " + std::to_string(g.sales) + " 獲得\n今日の信頼度 " + std::to_string(g.trust) +
-         " 獲得\n今日の人気度 " + std::to_string(g.popularity) + " 獲得";
+  return format("result.board", {std::to_string(g.sales), std::to_string(g.trust), std::to_string(g.popularity)});
 }
 
 void player::kekka() {

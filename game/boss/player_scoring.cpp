@@ -4,6 +4,7 @@
 
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
+#include "game/text/texts.h"
 #include "platform/scene/world.h"
 
 namespace game {
@@ -41,9 +42,9 @@ void player::HakyoAttack(int a, int b) {
 
   using namespace boss_detail;
   // The labels show the figures before the clamp of sli().
-  setFigureLabel(sei, figureText("売上高 ", PoiSei), kWhite);
-  setFigureLabel(kib, figureText("信頼度 ", PoiKib) + " -" + std::to_string(a), kRed);
-  setFigureLabel(yum, figureText("ストレス ", PoiYum) + " -" + std::to_string(b), kGreen);
+  setFigureLabel(sei, figureText(text("figure.daySales"), PoiSei), kWhite);
+  setFigureLabel(kib, figureText(text("figure.trust"), PoiKib) + " -" + std::to_string(a), kRed);
+  setFigureLabel(yum, figureText(text("figure.stress"), PoiYum) + " -" + std::to_string(b), kGreen);
   sli();
   world().invoke(*this, "f", 2.0f);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/controls.h"
+#include "game/text/texts.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/controls.h"
 
@@ -28,8 +29,7 @@ void reveal(eng::GameObject& board, std::string_view name, const std::string* te
 }  // namespace
 
 std::string totalsText(const Totals& after) {
-  return "→ 計 " + std::to_string(after.gold) + "\n→ 計 " + std::to_string(after.sinrai) + "\n→ 計 " +
-         std::to_string(after.ninki);
+  return format("result.totals", {std::to_string(after.gold), std::to_string(after.sinrai), std::to_string(after.ninki)});
 }
 
 bool floored(const Totals& before, const DayResult::Gains& g) {
@@ -38,7 +38,7 @@ bool floored(const Totals& before, const DayResult::Gains& g) {
 
 void show(eng::GameObject& board, const Totals& before, const DayResult::Gains& g, const Totals& after) {
   const std::string totals = totalsText(after);
-  const std::string note = floored(before, g) ? "信頼度と人気度の合計は 0 より下がりません" : "";
+  const std::string note = floored(before, g) ? text("result.floored") : std::string();
   reveal(board, "heading");
   reveal(board, "totals", &totals);
   reveal(board, "note", &note);

@@ -6,6 +6,7 @@
 
 #include "game/controls.h"
 #include "game/manager/entries.h"
+#include "game/text/texts.h"
 #include "platform/scene/transform.h"
 #include "platform/scene/visuals.h"
 #include "platform/scene/world.h"
@@ -32,10 +33,10 @@ void fade(eng::GameObject& pop, float alpha) {
 std::string purchaseLine(int entry) {
   if (entry >= kFirstAxeEntry) {
     // The owned label's first line is the axe's name.
-    const std::string_view owned = carouselEntry(entry).ownedLabel;
-    return std::string(owned.substr(0, owned.find('\n'))) + "を入荷しました！";
+    const std::string& owned = text(carouselEntry(entry).ownedLabel);
+    return format("cheer.axe", {owned.substr(0, owned.find('\n'))});
   }
-  return "新しい社長を登用しました！";
+  return text("cheer.character");
 }
 
 void Cheer::bought(const std::string& what) {

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "game/boss/player.h"
 #include "game/controls.h"
 #include "game/manager/camera.h"
+#include "game/text/texts.h"
 #include "platform/physics/components.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/transform.h"
@@ -20,23 +22,8 @@ constexpr float kWalked = 1.0f;             // metres from where the hint came
 constexpr float kTurned = 0.94f;            // cosine of 20 degrees between the camera's headings
 constexpr int kInputs = 3;
 
-// Each hint as touch, keyboard and mouse, and the pad work it.
-struct Hint {
-  std::array<const char*, kInputs> text;
-};
-constexpr std::array<Hint, Guide::kHints> kHintTexts = {{
-    {{"左下のスティックを押したまま動かすと歩きます", "W A S D か矢印キーで歩きます", "左スティックで歩きます"}},
-    {{"画面の右側をなぞるとカメラが回ります", "画面の右側をマウスでドラッグするとカメラが回ります", "右スティックでカメラが回ります"}},
-    {{"机の後ろの椅子まで歩くと、座って質問されます", "机の後ろの椅子まで歩くと、座って質問されます",
-      "机の後ろの椅子まで歩くと、座って質問されます"}},
-    {{"答えをタップして選びます", "1 2 3 キーか、答えをクリックして選びます", "LB・十字キー上・RB で答えを選びます"}},
-    {{"「おーい」を押すと、近くの社員が来ます", "スペースキーで「おーい」と社員を呼びます", "A ボタンで「おーい」と社員を呼びます"}},
-    {{"「発狂モード」を押すとストレス発散の時間です", "Q キーで発狂モードになります", "X ボタンで発狂モードになります"}},
-    {{"物に触れて「拾う」、発狂モードで「投げる」", "物に触れて E キーで拾い、発狂モードでスペースキーで投げます",
-      "物に触れて B ボタンで拾い、発狂モードで A ボタンで投げます"}},
-    {{"「退社する」を押すと一日が終わります", "「退社する」をクリックすると一日が終わります",
-      "「退社する」を押すと一日が終わります"}},
-}};
+// Each hint's texts: "guide.N." and the input that works it (touch, keyboard and mouse, the pad).
+constexpr std::array<const char*, kInputs> kInputKeys = {"touch", "keys", "pad"};
 
 int column(eng::Device d) {
   switch (d) {
@@ -59,7 +46,7 @@ eng::Vector3 flat(eng::Vector3 v) { return eng::Vector3{v.x, 0, v.z}.normalized(
 
 std::string Guide::hintText(int s, eng::Device device) {
   if (s < 0 || s >= kHints) return {};
-  return kHintTexts[static_cast<std::size_t>(s)].text[static_cast<std::size_t>(column(device))];
+  return text("guide." + std::to_string(s) + "." + kInputKeys[static_cast<std::size_t>(column(device))]);
 }
 
 void Guide::begin(int next) {

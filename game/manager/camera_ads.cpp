@@ -4,6 +4,7 @@
 #include "game/feel/cues.h"
 #include "game/manager/camera.h"
 #include "game/manager/manager_detail.h"
+#include "game/text/texts.h"
 #include "platform/scene/world.h"
 
 namespace game {
@@ -26,7 +27,7 @@ void camera::adBonus() {
   if (cheer) cheer->changed(before, progress().totals());
   feel::cue(world(), "bonus");
   show(situgi, true);
-  manager_detail::setLabel(situgi, "総売上 70獲得！\n信頼度 70獲得！\n人気度 70獲得！");
+  manager_detail::setLabel(situgi, text("ads.bonus"));
   world().invoke(*this, "we", 4.0f);
 }
 

@@ -8,6 +8,7 @@
 #include "game/manager/camera.h"
 #include "game/manager/entries.h"
 #include "game/manager/manager_detail.h"
+#include "game/text/texts.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/ui/controls.h"
@@ -62,8 +63,7 @@ constexpr std::array<Outfit, 8> honokaOutfits() {
 }
 
 std::string priceLabel(int gold, int sinrai, int ninki) {
-  return figureText("必要総売上 ", gold) + figureText("\n必要信頼度 ", sinrai) + figureText("\n必要人気度 ", ninki) +
-         "\n登用する";
+  return format("price.character", {std::to_string(gold), std::to_string(sinrai), std::to_string(ninki)});
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void camera::change() {
     }
     const bool* flag = purchases_.ownedFlag(male);
     const Totals price = purchases_.price();
-    setPlayLabel(!flag || *flag ? std::string("出社する") : priceLabel(price.gold, price.sinrai, price.ninki));
+    setPlayLabel(!flag || *flag ? text("title.start") : priceLabel(price.gold, price.sinrai, price.ninki));
 
     if (male == 0) show(sibu, true);
 
@@ -138,8 +138,8 @@ void camera::change() {
     for (int j = 0; j < 4; ++j) show(axeObject(j), j == k);
     const CarouselEntry& entry = carouselEntry(male);
     purchases_.setPrice(entry.gold, 0, 0);
-    setPlayLabel(*purchases_.ownedFlag(male) ? std::string(entry.ownedLabel)
-                                              : figureText("必要総売上 ", entry.gold) + entry.priceLine);
+    setPlayLabel(*purchases_.ownedFlag(male) ? text(entry.ownedLabel)
+                                              : format("price.axe", {std::to_string(entry.gold)}) + text(entry.priceLine));
   }
   if (male <= 11)
     for (int j = 0; j < 4; ++j) show(axeObject(j), false);

@@ -8,6 +8,7 @@
 #include "game/manager/entries.h"
 #include "game/manager/manager_detail.h"
 #include "game/staff/enemy.h"
+#include "game/text/texts.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/components.h"
 #include "platform/scene/world.h"
@@ -38,7 +39,7 @@ void camera::play() {
       const int k = male - kFirstAxeEntry;
       if (eng::Ref<eng::GameObject>& a = axeObject(k)) a->transform().setPosition(ownedAxePosition(k));
     }
-    setPlayLabel(male >= kFirstAxeEntry ? "入荷済み" : "面接開始");
+    setPlayLabel(text(male >= kFirstAxeEntry ? "title.stocked" : "title.interview"));
     return;  // a press that buys never starts the day
   }
 

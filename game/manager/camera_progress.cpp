@@ -5,6 +5,7 @@
 #include "game/manager/entries.h"
 #include "game/manager/manager_detail.h"
 #include "game/manager/panels.h"
+#include "game/text/texts.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -84,13 +85,13 @@ void camera::start() {
 
 void camera::writeScoreboard() {
   // The scoreboard labels are the text components of the objects themselves.
-  auto write = [](const eng::Ref<eng::GameObject>& obj, const char* prefix, int value) {
+  auto write = [](const eng::Ref<eng::GameObject>& obj, std::string_view prefix, int value) {
     if (!obj) return;
-    if (auto* text = obj->getComponent<eng::Text>()) text->text = figureText(prefix, value);
+    if (auto* label = obj->getComponent<eng::Text>()) label->text = figureText(prefix, value);
   };
-  write(score, "総売上 ", gold);
-  write(score1, "信頼度 ", sinrai);
-  write(score2, "人気度 ", ninki);
+  write(score, text("figure.sales"), gold);
+  write(score1, text("figure.trust"), sinrai);
+  write(score2, text("figure.popularity"), ninki);
 }
 
 Progress& camera::progress() {

@@ -21,10 +21,10 @@ constexpr std::array<CarouselEntry, kEntryCount> kEntries = {{
     {nullptr, 0, 0, 0, 0, 50, 50, nullptr, nullptr},
     {"Tcasu2", 50, 50, 40, 2, 55, 50, nullptr, nullptr},
     {"Thada", 114, 194, 514, 100, 0, 100, nullptr, nullptr},
-    {"axe", 100, 0, 0, 0, 0, 0, "木の斧\n入荷済み", "\nストレス解消値 +1"},
-    {"axe1", 250, 0, 0, 0, 0, 0, "素晴らしい斧\n入荷済み", "\nストレス解消値 +2\n信頼度軽減 +1"},
-    {"axe2", 400, 0, 0, 0, 0, 0, "痛そうな斧\n入荷済み", "\nストレス解消値 +5"},
-    {"axe3", 700, 0, 0, 0, 0, 0, "発狂の斧\n入荷済み", "\nストレス解消値 +5\n信頼度軽減 +1"},
+    {"axe", 100, 0, 0, 0, 0, 0, "axe.0.owned", "axe.0.effect"},
+    {"axe1", 250, 0, 0, 0, 0, 0, "axe.1.owned", "axe.1.effect"},
+    {"axe2", 400, 0, 0, 0, 0, 0, "axe.2.owned", "axe.2.effect"},
+    {"axe3", 700, 0, 0, 0, 0, 0, "axe.3.owned", "axe.3.effect"},
 }};
 
 constexpr std::array<eng::Vector3, 4> kOwnedAxe = {{{-27, -3.6f, -9}, {-27, -3.6f, -7}, {-27, -3.6f, -5}, {-27, -3.6f, -3}}};

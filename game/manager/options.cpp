@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/controls.h"
+#include "game/text/texts.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -30,7 +31,7 @@ void options::TogglePauseOnBlur() {
 }
 
 void options::showBlurSetting() {
-  setLabel(blurBt, world().store().getInt(kPauseOnBlurKey, 1) != 0 ? "離れたら一時停止: オン" : "離れたら一時停止: オフ");
+  setLabel(blurBt, text(world().store().getInt(kPauseOnBlurKey, 1) != 0 ? "settings.blurOn" : "settings.blurOff"));
 }
 
 void options::AskQuit() { show(quitAsk, true); }

@@ -1,5 +1,6 @@
 #include "game/progress/save_notice.h"
 
+#include "game/text/texts.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
@@ -9,8 +10,8 @@ namespace game {
 const char* SaveNotice::text(eng::Store::Saving saving) {
   switch (saving) {
     case eng::Store::Saving::Durable: return "";
-    case eng::Store::Saving::Waiting: return "保存待ち（ほかのプログラムが使用中）";
-    case eng::Store::Saving::Unavailable: return "保存できません（この回の進み具合は残りません）";
+    case eng::Store::Saving::Waiting: return game::text("save.waiting").c_str();
+    case eng::Store::Saving::Unavailable: return game::text("save.off").c_str();
   }
   return "";
 }

@@ -115,7 +115,7 @@ class AdEvent {
   AdSubscription lastId_ = 0;
 };
 
-// What actually fetches and plays videos: the simulated network.
+// What actually fetches and plays videos: the ad network (ad_network.h).
 class AdBackend {
  public:
   virtual ~AdBackend() = default;

@@ -29,7 +29,7 @@ float decibelsToGain(float db) {
 
 // --- Audio ---
 
-Audio::Audio(bool headless) : headless_(headless) {}
+Audio::Audio() = default;
 Audio::~Audio() = default;
 
 void Audio::declareParameter(std::string name, float db) {

@@ -1,7 +1,7 @@
 // The audio mixer with named float parameters and the sources that play sounds.
 // Sounds are described, not recorded: a source names a clip or gives a few
-// synthesis parameters, and the output (the window's SDL device) renders them.
-// Headless there is no output; plays are still counted.
+// synthesis parameters, and the output the front end attaches (the window's SDL
+// device) renders them. Without one, plays are still counted.
 #pragma once
 
 #include <cstdint>
@@ -61,10 +61,8 @@ class AudioSource;
 
 class Audio {
  public:
-  explicit Audio(bool headless);
+  Audio();
   ~Audio();
-
-  bool headless() const { return headless_; }
 
   // --- the mixer ---
   // Adds a parameter; one already declared keeps its value (the mixer outlives scene loads).
@@ -108,7 +106,7 @@ class Audio {
   SoundSpec placed(SoundSpec sound, Vector3 at) const;
 
   // --- output ---
-  // Null (the headless default) drops sounds; plays are counted all the same.
+  // Null (the default, as headless) drops sounds; plays are counted all the same.
   // A new output takes up the music where the world is.
   void setOutput(std::shared_ptr<AudioOutput> output);
   AudioOutput* output() const { return output_.get(); }
@@ -121,7 +119,6 @@ class Audio {
   std::uint64_t startVoice(const AudioSource& source);
   void stopVoice(std::uint64_t voice);
 
-  bool headless_;
   std::vector<MixerParameter> params_;
   std::shared_ptr<AudioOutput> output_;
   std::vector<std::string> muted_;

@@ -1,8 +1,10 @@
 #include "platform/nav/nav.h"
 
 #include <DetourCommon.h>
+#include <DetourLocalBoundary.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourObstacleAvoidance.h>
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
@@ -26,6 +28,18 @@ constexpr int kMaxCorners = 8;
 constexpr float kMovedBy = 1e-3f;
 // Below this the agent has arrived.
 constexpr float kArrived = 1e-4f;
+// Local avoidance: an agent looks this far ahead (seconds) for someone in its way, and
+// counts a pass closer than this beyond touching as in its way.
+constexpr float kHorizon = 0.5f;
+constexpr float kClearance = 0.1f;
+// Obstacles are seen later: game code mostly stops an agent in front of one (the boss's
+// proximity volume) before that, and only what would walk into it steers around it.
+constexpr float kObstacleHorizon = 0.25f;
+// The nearest agents and obstacles it steers around, as many walls (the local
+// boundary's own limit), and the passes that push apart what still overlaps.
+constexpr int kMaxNeighbours = 6;
+constexpr int kMaxWalls = 8;
+constexpr int kSeparationPasses = 4;
 
 const float* f3(const Vector3& v) { return &v.x; }
 Vector3 v3(const float* f) { return {f[0], f[1], f[2]}; }
@@ -50,6 +64,25 @@ struct NavAgentSlot {
   // agent): measured with the length, so the move needs no second search.
   std::array<float, kMaxCorners * 3> corners{};
   int cornerCount = 0;
+
+  // This step's walk, planned before anyone moves so that every agent steers around
+  // where the others stand now: present (shown, enabled, a mesh), at (its feet),
+  // moving (it walks this step), from the corridor's position toward goal, at the
+  // velocity its path asks for (want) and the speed its acceleration allows.
+  bool present = false;
+  bool moving = false;
+  bool avoided = false;  // its goal was changed to keep clear of someone
+  Vector3 at, from, goal, want;
+  float speedNow = 0;
+  Vector3 vel;  // moved at the step before
+  float flatSpeed = 0;  // of want, 0 when standing
+  struct Near {
+    int slot;      // index among the slots, or -1 - index among the obstacles
+    float d2;      // horizontal distance squared
+  };
+  std::array<Near, kMaxNeighbours> near{};
+  int nearCount = 0;
+  dtLocalBoundary walls;  // the mesh's edges around it, for the avoidance
 };
 
 struct Navigation::Impl {
@@ -64,6 +97,14 @@ struct Navigation::Impl {
   int polygons = 0;
   Vector3 bmin, bmax;
   std::vector<std::unique_ptr<NavAgentSlot>> slots;  // sign-in order, which is the order of moving
+  std::vector<NavObstacle*> obstacles;               // sign-in order
+  struct AvoidanceDeleter {
+    void operator()(dtObstacleAvoidanceQuery* q) const { dtFreeObstacleAvoidanceQuery(q); }
+  };
+  std::unique_ptr<dtObstacleAvoidanceQuery, AvoidanceDeleter> avoidance;
+  dtObstacleAvoidanceParams avoidanceParams{};
+  std::vector<Vector3> push;  // the separation's moves, one per slot
+  std::vector<int> byX;       // the present slots by their x, for the avoidance
 
   std::array<dtPolyRef, kMaxPath> path{};
   std::vector<dtPolyRef> reachable;  // sized to the mesh
@@ -74,6 +115,19 @@ struct Navigation::Impl {
   Impl() {
     filter.setIncludeFlags(navbuild::kWalkFlag);
     filter.setExcludeFlags(0);
+    avoidance.reset(dtAllocObstacleAvoidanceQuery());
+    if (!avoidance || !avoidance->init(kMaxNeighbours, kMaxWalls)) throw std::bad_alloc();
+    // Detour's crowd defaults at its "good" sampling (7 directions, 2 rings, 3 refinements).
+    avoidanceParams.velBias = 0.4f;
+    avoidanceParams.weightDesVel = 2.0f;
+    avoidanceParams.weightCurVel = 0.75f;
+    avoidanceParams.weightSide = 0.75f;
+    avoidanceParams.weightToi = 2.5f;
+    avoidanceParams.horizTime = kHorizon;
+    avoidanceParams.gridSize = 33;
+    avoidanceParams.adaptiveDivs = 7;
+    avoidanceParams.adaptiveRings = 2;
+    avoidanceParams.adaptiveDepth = 3;
   }
 
   // Nearest polygon within the box; `anywhere` widens the box to the whole mesh.
@@ -205,7 +259,8 @@ struct Navigation::Impl {
     }
   }
 
-  void move(NavAgentSlot& s, float dt) {
+  // Where the path takes the agent this step, before anyone moves.
+  void plan(NavAgentSlot& s, float dt) {
     NavAgent& a = *s.agent;
     float toGo = a.remaining_ - std::max(a.stoppingDistance, 0.0f);
     if (toGo <= kArrived) {
@@ -241,11 +296,22 @@ struct Navigation::Impl {
       float d = distance(goal, target);
       goal = d > left ? goal + (target - goal) * (left / d) : target;
     }
-    s.corridor.movePosition(f3(goal), query.get(), &filter);
+    s.moving = true;
+    s.from = from;
+    s.at = from;
+    s.goal = goal;
+    s.want = (goal - from) / dt;
+    s.speedNow = speedNow;
+  }
+
+  void finishMove(NavAgentSlot& s, float dt) {
+    NavAgent& a = *s.agent;
+    Vector3 from = s.from;
+    s.corridor.movePosition(f3(s.goal), query.get(), &filter);
     s.length = -1;
     Vector3 now = v3(s.corridor.getPos());
     a.velocity_ = (now - from) / dt;
-    s.speed = speedNow;
+    s.speed = s.speedNow;
 
     Transform& t = a.transform();
     t.setPosition(now + Vector3::up() * a.baseOffset);
@@ -277,7 +343,12 @@ struct Navigation::Impl {
 
   void stepAgent(NavAgentSlot& s, float dt) {
     NavAgent& a = *s.agent;
+    s.vel = a.velocity_;
+    s.moving = s.avoided = false;
+    s.nearCount = 0;
     a.velocity_ = {};
+    s.present = a.isActiveAndEnabled() && mesh;
+    s.at = a.transform().position() - Vector3::up() * a.baseOffset;
     if (!a.isActiveAndEnabled()) {
       s.speed = 0;
       return;
@@ -309,8 +380,183 @@ struct Navigation::Impl {
       s.speed = 0;
       return;
     }
-    move(s, dt);
-    a.remaining_ = pathLength(s);
+    plan(s, dt);
+  }
+
+  static float radiusOf(const NavAgentSlot& s) { return std::max(s.agent->radius, 0.0f); }
+
+  // The obstacles' moves since the last step.
+  void trackObstacles(float dt) {
+    for (NavObstacle* o : obstacles) {
+      if (!o->isActiveAndEnabled()) {
+        o->known_ = false;
+        o->velocity_ = {};
+        continue;
+      }
+      Vector3 p = o->transform().position();
+      o->velocity_ = o->known_ ? (p - o->last_) / dt : Vector3{};
+      o->last_ = p;
+      o->known_ = true;
+    }
+  }
+
+  // Keeps the `kMaxNeighbours` nearest, in order of distance (ties by order of finding).
+  static void keepNear(NavAgentSlot& s, int who, float d2) {
+    int i = s.nearCount < kMaxNeighbours ? s.nearCount++ : kMaxNeighbours;
+    if (i == kMaxNeighbours) {
+      if (d2 >= s.near[kMaxNeighbours - 1].d2) return;
+      i = kMaxNeighbours - 1;
+    }
+    for (; i > 0 && s.near[i - 1].d2 > d2; --i) s.near[i] = s.near[i - 1];
+    s.near[i] = {who, d2};
+  }
+
+  // A neighbour as the avoidance sees it: where it stands, where it goes this step,
+  // its last and its wanted velocity.
+  struct Other {
+    Vector3 at, goal, vel, want;
+    float radius;
+    bool moving;
+  };
+  Other other(const NavAgentSlot::Near& n) const {
+    if (n.slot >= 0) {
+      const NavAgentSlot& o = *slots[static_cast<std::size_t>(n.slot)];
+      if (o.moving) return {o.at, o.goal, o.vel, o.want, radiusOf(o), true};
+      return {o.at, o.at, o.vel, {}, radiusOf(o), false};
+    }
+    const NavObstacle& o = *obstacles[static_cast<std::size_t>(-1 - n.slot)];
+    return {o.last_, o.last_, o.velocity_, o.velocity_, std::max(o.radius, 0.0f), false};
+  }
+
+  // Whether the two, each going on as it means to, come closer than touching (plus the
+  // clearance) within the horizon.
+  static bool inTheWay(Vector3 d, Vector3 w, float reach, float horizon) {
+    float w2 = w.x * w.x + w.z * w.z;
+    float t = w2 > 0 ? std::clamp((d.x * w.x + d.z * w.z) / w2, 0.0f, horizon) : 0;
+    float cx = d.x - w.x * t, cz = d.z - w.z * t;
+    return cx * cx + cz * cz < reach * reach;
+  }
+
+  // Every walking agent that has someone in its way steers around them (Detour's
+  // obstacle avoidance, sampling velocities around the one its path asks for), then
+  // what still overlaps is pushed apart. An agent with no one in its way walks its path
+  // exactly as alone. Standing agents and obstacles are not pushed: game code may pose
+  // a standing agent, and obstacles move themselves.
+  static float flatLength(Vector3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+  void avoid(float dt) {
+    const int count = static_cast<int>(slots.size());
+    // The present agents by x (then by order), so each looks only at those within its reach.
+    int present = 0;
+    float widest = 0, fastest = 0;
+    for (int j = 0; j < count; ++j) {
+      NavAgentSlot& o = *slots[static_cast<std::size_t>(j)];
+      if (!o.present) continue;
+      o.flatSpeed = o.moving ? flatLength(o.want) : 0;
+      widest = std::max(widest, radiusOf(o));
+      fastest = std::max(fastest, o.flatSpeed);
+      byX[static_cast<std::size_t>(present++)] = j;
+    }
+    auto xOf = [&](int j) { return slots[static_cast<std::size_t>(j)]->at.x; };
+    std::sort(byX.begin(), byX.begin() + present, [&](int a, int b) { return xOf(a) < xOf(b) || (xOf(a) == xOf(b) && a < b); });
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
+      if (!s.moving) continue;
+      const float r = radiusOf(s), height = std::max(s.agent->height, 1.0f);
+      const float speed = s.flatSpeed;
+      auto consider = [&](int who, Vector3 at, float otherSpeed, float radius) {
+        Vector3 d = at - s.from;
+        if (std::fabs(d.y) >= height) return;
+        float reach = r + radius + (speed + otherSpeed) * kHorizon;
+        float d2 = d.x * d.x + d.z * d.z;
+        if (d2 < reach * reach) keepNear(s, who, d2);
+      };
+      const float bound = r + widest + (speed + fastest) * kHorizon;
+      auto first = std::lower_bound(byX.begin(), byX.begin() + present, s.from.x - bound,
+                                    [&](int j, float x) { return xOf(j) < x; });
+      for (auto it = first; it != byX.begin() + present && xOf(*it) <= s.from.x + bound; ++it) {
+        const NavAgentSlot& o = *slots[static_cast<std::size_t>(*it)];
+        if (*it != i) consider(*it, o.at, o.flatSpeed, radiusOf(o));
+      }
+      for (int j = 0; j < static_cast<int>(obstacles.size()); ++j) {
+        const NavObstacle& o = *obstacles[static_cast<std::size_t>(j)];
+        if (o.known_) consider(-1 - j, o.last_, flatLength(o.velocity_), std::max(o.radius, 0.0f));
+      }
+      bool blocked = false;
+      for (int k = 0; k < s.nearCount && !blocked; ++k) {
+        const NavAgentSlot::Near& n = s.near[static_cast<std::size_t>(k)];
+        Other o = other(n);
+        blocked = inTheWay(o.at - s.from, s.want - o.want, r + o.radius + kClearance,
+                           n.slot >= 0 ? kHorizon : kObstacleHorizon);
+      }
+      if (!blocked) continue;
+      if (speed > kArrived) steer(s, r, s.speedNow, dt);
+      s.avoided = any = true;
+    }
+    if (any) separate();
+  }
+
+  void steer(NavAgentSlot& s, float r, float speed, float dt) {
+    avoidance->reset();
+    for (int k = 0; k < s.nearCount; ++k) {
+      Other o = other(s.near[static_cast<std::size_t>(k)]);
+      Vector3 at{o.at.x, s.from.y, o.at.z};  // the avoidance is on the plane
+      o.vel.y = o.want.y = 0;
+      avoidance->addCircle(f3(at), o.radius, f3(o.vel), f3(o.want));
+    }
+    const float range = r + speed * kHorizon;
+    if (dtVdist2DSqr(f3(s.from), s.walls.getCenter()) > range * range * 0.0625f ||
+        !s.walls.isValid(query.get(), &filter))
+      s.walls.update(s.corridor.getFirstPoly(), f3(s.from), range, query.get(), &filter);
+    for (int k = 0; k < s.walls.getSegmentCount(); ++k) {
+      const float* w = s.walls.getSegment(k);
+      if (dtTriArea2D(f3(s.from), w, w + 3) < 0) continue;  // behind the wall's face
+      avoidance->addSegment(w, w + 3);
+    }
+    Vector3 vel{s.vel.x, 0, s.vel.z}, want{s.want.x, 0, s.want.z}, chosen;
+    avoidance->sampleVelocityAdaptive(f3(s.from), r, speed, f3(vel), f3(want), &chosen.x, &avoidanceParams);
+    s.goal = s.from + Vector3{chosen.x, 0, chosen.z} * dt;
+  }
+
+  // Walking agents that overlap someone are pushed out, half each between two walking
+  // agents, the whole way from a standing one or an obstacle.
+  void separate() {
+    const std::size_t count = slots.size();
+    for (int pass = 0; pass < kSeparationPasses; ++pass) {
+      bool moved = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        NavAgentSlot& s = *slots[i];
+        push[i] = {};
+        if (!s.moving) continue;
+        const float r = radiusOf(s);
+        for (int k = 0; k < s.nearCount; ++k) {
+          const NavAgentSlot::Near& n = s.near[static_cast<std::size_t>(k)];
+          Other o = other(n);
+          float dx = s.goal.x - o.goal.x, dz = s.goal.z - o.goal.z;
+          float dist = std::sqrt(dx * dx + dz * dz), overlap = r + o.radius - dist;
+          if (overlap <= 0) continue;
+          if (dist < 1e-4f) {
+            // Exactly on top of each other: apart sideways to the walk, the earlier agent to its left.
+            dx = -s.want.z;
+            dz = s.want.x;
+            if (n.slot >= 0 && static_cast<std::size_t>(n.slot) < i) dx = -dx, dz = -dz;
+            dist = std::hypot(dx, dz);
+            if (dist < 1e-6f) dx = 1, dz = 0, dist = 1;
+          }
+          float share = (o.moving ? 0.5f : 1.0f) * overlap / dist;
+          push[i].x += dx * share;
+          push[i].z += dz * share;
+        }
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        if (push[i].x == 0 && push[i].z == 0) continue;
+        NavAgentSlot& s = *slots[i];
+        s.goal = s.goal + push[i];
+        s.avoided = moved = true;
+      }
+      if (!moved) break;
+    }
   }
 };
 
@@ -334,6 +580,9 @@ void NavAgent::awake() {
 }
 
 void NavAgent::onDestroy() { world().nav().remove(*this); }
+
+void NavObstacle::awake() { world().nav().add(*this); }
+void NavObstacle::onDestroy() { world().nav().remove(*this); }
 
 // --- Navigation ---
 
@@ -376,6 +625,13 @@ void Navigation::sceneLoaded() {
 void Navigation::step(float dt) {
   if (!(dt > 0)) return;
   for (auto& s : impl_->slots) impl_->stepAgent(*s, dt);
+  impl_->trackObstacles(dt);
+  impl_->avoid(dt);
+  for (auto& s : impl_->slots) {
+    if (!s->moving) continue;
+    impl_->finishMove(*s, dt);
+    s->agent->remaining_ = impl_->pathLength(*s);
+  }
 }
 
 bool Navigation::hasMesh() const { return impl_->mesh != nullptr; }
@@ -415,6 +671,20 @@ bool Navigation::samplePosition(Vector3 point, float maxDistance, Vector3& out) 
   return true;
 }
 
+void Navigation::add(NavObstacle& obstacle) {
+  if (obstacle.signedIn_) return;
+  obstacle.signedIn_ = true;
+  obstacle.known_ = false;
+  impl_->obstacles.push_back(&obstacle);
+}
+
+void Navigation::remove(NavObstacle& obstacle) {
+  if (!obstacle.signedIn_) return;
+  auto& all = impl_->obstacles;
+  all.erase(std::find(all.begin(), all.end(), &obstacle));
+  obstacle.signedIn_ = false;
+}
+
 void Navigation::add(NavAgent& agent) {
   if (agent.slot_) return;
   auto slot = std::make_unique<NavAgentSlot>();
@@ -422,6 +692,8 @@ void Navigation::add(NavAgent& agent) {
   slot->corridor.init(kMaxPath);
   agent.slot_ = slot.get();
   impl_->slots.push_back(std::move(slot));
+  impl_->push.resize(impl_->slots.size());
+  impl_->byX.resize(impl_->slots.size());
 }
 
 void Navigation::remove(NavAgent& agent) {

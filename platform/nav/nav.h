@@ -35,7 +35,7 @@ class NavMeshSettings : public Component {
   std::string walkableLayers = "0";
 };
 
-// Walks its object along paths on the navigation mesh.
+// Walks its object along paths on the navigation mesh, around other agents and obstacles.
 class NavAgent : public Component {
  public:
   float speed = 3.5f;          // top speed, m/s
@@ -81,6 +81,24 @@ class NavAgent : public Component {
   NavAgentSlot* slot_ = nullptr;  // the navigation's state for this agent
 };
 
+// Something agents walk around that is no agent itself (a figure moved by physics or
+// input): a circle of `radius` about its object's position, moving as the object moved
+// since the last navigation step.
+class NavObstacle : public Component {
+ public:
+  float radius = 0.3f;
+
+  void awake() override;
+  void onDestroy() override;
+
+ private:
+  friend class Navigation;
+  Vector3 last_;          // the object's position at the last navigation step
+  Vector3 velocity_;      // its move since the step before, per second
+  bool known_ = false;    // last_ holds a position
+  bool signedIn_ = false;
+};
+
 class Navigation {
  public:
   explicit Navigation(World& world);
@@ -109,6 +127,8 @@ class Navigation {
   // Agents sign themselves in and out.
   void add(NavAgent& agent);
   void remove(NavAgent& agent);
+  void add(NavObstacle& obstacle);
+  void remove(NavObstacle& obstacle);
   bool warp(NavAgent& agent, Vector3 position);
 
  private:

@@ -25,6 +25,7 @@ void registerNavTypes(Registry& reg) {
       .state("pathPending", &NavAgent::pending_)
       .state("remainingDistance", &NavAgent::remaining_)
       .method("setStopped", &NavAgent::setStopped);
+  reg.define<NavObstacle>("NavObstacle").field("radius", &NavObstacle::radius);
 }
 
 }  // namespace eng

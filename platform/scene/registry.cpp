@@ -37,6 +37,15 @@ void Registry::add(std::unique_ptr<TypeInfo> info) {
   types_.push_back(std::move(info));
 }
 
+void Registry::readout(std::string name, std::function<Json()> read) {
+  if (!readouts_.emplace(name, std::move(read)).second) throw std::logic_error("read-out registered twice: " + name);
+}
+
+const std::function<Json()>* Registry::readout(std::string_view name) const {
+  auto it = readouts_.find(name);
+  return it == readouts_.end() ? nullptr : &it->second;
+}
+
 const TypeInfo* Registry::find(std::string_view name) const {
   auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;

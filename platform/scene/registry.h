@@ -273,10 +273,19 @@ class Registry {
   const TypeInfo* of(const Component& c) const;
   const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
 
+  // A read-out of state that belongs to no component (the game's question bank):
+  // the driver answers the command NAME, which takes no arguments, with
+  // {"ok": true, NAME: read()}. So the game adds inspector commands without the
+  // driver knowing the game.
+  void readout(std::string name, std::function<Json()> read);
+  // Null when there is none of that name.
+  const std::function<Json()>* readout(std::string_view name) const;
+
  private:
   Registry() = default;
   void add(std::unique_ptr<TypeInfo> info);
   std::vector<std::unique_ptr<TypeInfo>> types_;
+  std::map<std::string, std::function<Json()>, std::less<>> readouts_;
   std::map<std::string, TypeInfo*, std::less<>> byName_;
   std::map<std::type_index, TypeInfo*> byType_;
 };

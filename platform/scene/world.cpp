@@ -4,15 +4,7 @@
 #include <cassert>
 #include <stdexcept>
 
-#include "platform/ads/ads.h"
-#include "platform/anim/anim.h"
-#include "platform/audio/audio.h"
-#include "platform/input/input.h"
-#include "platform/nav/nav.h"
-#include "platform/physics/physics.h"
 #include "platform/scene/registry.h"
-#include "platform/system/system.h"
-#include "platform/ui/ui.h"
 
 namespace eng {
 
@@ -21,18 +13,8 @@ void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   p.wakeAt = p.world->time().time + seconds;
 }
 
-World::World(WorldOptions options)
-    : options_(options), random_(options.seed), registry_(&Registry::instance()) {
+World::World(WorldOptions options) : options_(options), random_(options.seed), registry_(&Registry::instance()) {
   time_.deltaTime = options_.nominalFrameTime;
-  physics_ = std::make_unique<Physics>(*this);
-  nav_ = std::make_unique<Navigation>(*this);
-  anim_ = std::make_unique<Animation>(*this);
-  audio_ = std::make_unique<Audio>(options_.headless);
-  ui_ = std::make_unique<Ui>(*this);
-  input_ = std::make_unique<Input>(options_.screenWidth, options_.screenHeight);
-  ads_ = std::make_unique<Ads>(options_.headless, [this] {
-    return system_ && system_->reachability() != Reachability::NotReachable;
-  });
   objects_.reserve(1024);
   components_.reserve(4096);
   unstarted_.reserve(4096);
@@ -44,7 +26,9 @@ World::World(WorldOptions options)
   }
 }
 
-World::~World() {
+World::~World() { teardown(); }
+
+void World::teardown() {
   for (RoutineSlot& r : routines_) r.handle.destroy();
   routines_.clear();
   invokes_.clear();
@@ -55,7 +39,6 @@ World::~World() {
   updaters_.clear();
   lateUpdaters_.clear();
   objects_.clear();
-  ads_.reset();  // joins the network's worker before the rest goes
 }
 
 Store& World::store() {
@@ -166,8 +149,7 @@ void World::setSceneBuilder(std::function<void(World&)> builder) { sceneBuilder_
 void World::buildScene() {
   layers_.reset();
   if (sceneBuilder_) sceneBuilder_(*this);
-  physics_->sceneLoaded();
-  nav_->sceneLoaded();
+  sceneBuilt();
 }
 
 void World::loadScene(int buildIndex) {
@@ -236,9 +218,7 @@ void World::runPhase(const std::vector<Component*>& list, PhaseCast& cast) {
 
 void World::frame(float dt) {
   if (paused_) {
-    input_->beginFrame();
-    ads_->queue.drain();
-    ui_->deliverQueued();
+    beginFrame();
     runStarts();
     endOfFrame();
     return;
@@ -248,30 +228,23 @@ void World::frame(float dt) {
   time_.time += dt;
   ++time_.frameCount;
 
-  // 1. input and queued UI events
-  input_->beginFrame();
-  ads_->queue.drain();
-  ui_->deliverQueued();
-  // 2. start
+  // Input and queued UI events, then the starts.
+  beginFrame();
   runStarts();
-  // 3. fixed physics steps
+  // Fixed physics steps.
   fixedAccumulator_ += dt;
   for (int n = 0; fixedAccumulator_ >= Time::fixedDeltaTime * 0.9999f && n < Time::maxFixedSteps; ++n) {
-    physics_->fixedStep(Time::fixedDeltaTime);
+    fixedStep(Time::fixedDeltaTime);
     fixedAccumulator_ -= Time::fixedDeltaTime;
   }
   if (fixedAccumulator_ > Time::fixedDeltaTime) fixedAccumulator_ = 0;  // drop what we cannot catch up
-  // 4. update
   runPhase<&Component::update>(updaters_, updateCast_);
-  // 5. delayed calls, then routines
+  // Delayed calls, then routines; navigation and animation see what they moved.
   runInvokes();
   runRoutines();
-  // 6. navigation and animation
-  nav_->step(dt);
-  anim_->step(dt);
-  // 7. lateUpdate
+  stepSubsystems(dt);
   runPhase<&Component::lateUpdate>(lateUpdaters_, lateCast_);
-  // 8. end of frame
+  // Destructions and a requested scene load.
   endOfFrame();
 }
 

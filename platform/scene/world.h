@@ -1,4 +1,7 @@
-// The running scene: owns every object, runs the frame, and holds the engine's subsystems.
+// The running scene: owns every object and runs the frame. The engine's
+// subsystems are reached through it but built by the class that composes them
+// (eng::EngineWorld, platform/engine), which also runs their share of the frame
+// through the hooks below; so this module includes none of them.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +40,6 @@ struct Time {
 };
 
 struct WorldOptions {
-  bool headless = true;
   int screenWidth = 1280;
   int screenHeight = 720;
   float nominalFrameTime = 1.0f / 60.0f;
@@ -48,8 +50,7 @@ struct WorldOptions {
 
 class World {
  public:
-  explicit World(WorldOptions options = {});
-  ~World();
+  virtual ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
@@ -119,8 +120,6 @@ class World {
   Ads& ads() { return *ads_; }
   bool hasStore() const { return store_ != nullptr; }
   bool hasSystem() const { return system_ != nullptr; }
-  void setStore(std::shared_ptr<Store> store) { store_ = std::move(store); }
-  void setSystem(std::shared_ptr<System> system) { system_ = std::move(system); }
 
   // What the world carries from one frame to the next besides its objects: for the
   // state hash. Calls and routines in the order they were scheduled.
@@ -152,6 +151,31 @@ class World {
   // component started, joined, was enabled or disabled; an object was shown, hidden,
   // re-parented or destroyed. The phases then check each component again.
   void hierarchyChanged() { ++hierarchyEpoch_; }
+
+ protected:
+  explicit World(WorldOptions options);
+
+  // The subsystems' share of the frame, in its order: before the starts (input,
+  // queued events), each fixed step, after the routines (navigation, animation),
+  // and after a scene is built.
+  virtual void beginFrame() = 0;
+  virtual void fixedStep(float dt) = 0;
+  virtual void stepSubsystems(float dt) = 0;
+  virtual void sceneBuilt() = 0;
+  // Drops every routine, call and object, telling each component first; the
+  // composer runs it before its subsystems go, so that components can leave them.
+  void teardown();
+
+  // Set by the composer; owned by it (the store and the system are shared).
+  Physics* physics_ = nullptr;
+  Navigation* nav_ = nullptr;
+  Animation* anim_ = nullptr;
+  Audio* audio_ = nullptr;
+  Ui* ui_ = nullptr;
+  Input* input_ = nullptr;
+  Ads* ads_ = nullptr;
+  std::shared_ptr<Store> store_;
+  std::shared_ptr<System> system_;
 
  private:
   struct PendingInvoke {
@@ -219,16 +243,6 @@ class World {
   bool anyDestroyed_ = false;
   float fixedAccumulator_ = 0;
   std::function<void(World&)> sceneBuilder_;
-
-  std::unique_ptr<Physics> physics_;
-  std::unique_ptr<Navigation> nav_;
-  std::unique_ptr<Animation> anim_;
-  std::unique_ptr<Audio> audio_;
-  std::unique_ptr<Ui> ui_;
-  std::unique_ptr<Input> input_;
-  std::unique_ptr<Ads> ads_;
-  std::shared_ptr<Store> store_;
-  std::shared_ptr<System> system_;
 };
 
 }  // namespace eng

@@ -457,8 +457,10 @@ struct Store::Impl {
   }
 
   static bool renameNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE  // Linux's; the browser's file system has no such call
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     // The file system cannot refuse atomically; check first instead.
     std::error_code ec;
     if (fs::exists(fs::symlink_status(to, ec))) {

@@ -17,14 +17,20 @@ extern char** environ;
 
 namespace eng {
 
-System::System(bool headless) : headless_(headless) {
-  if (headless_) override_ = Reachability::ViaLocalArea;
-}
+System::~System() = default;
 
 void System::openUrl(const std::string& url) {
   urls_.push_back(url);
-  if (headless_) return;
+  open(url);
+}
 
+const std::vector<std::string>& System::openedUrls() const { return urls_; }
+
+Reachability System::reachability() const { return override_ ? *override_ : probe(); }
+
+void System::setReachability(Reachability r) { override_ = r; }
+
+void HostSystem::open(const std::string& url) {
   // xdg-open takes a leading dash as an option and has no "--" to stop that.
   if (url.empty() || url.front() == '-') {
     std::cerr << "office-boss: not opening \"" << url << "\": not an address\n";
@@ -49,18 +55,13 @@ void System::openUrl(const std::string& url) {
   }
 }
 
-const std::vector<std::string>& System::openedUrls() const { return urls_; }
-
-Reachability System::reachability() const {
-  if (override_) return *override_;
+Reachability HostSystem::probe() const {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return Reachability::NotReachable;
   Reachability r = reachabilityOf(list);
   ::freeifaddrs(list);
   return r;
 }
-
-void System::setReachability(Reachability r) { override_ = r; }
 
 std::optional<Reachability> System::parseReachability(std::string_view s) {
   for (Reachability r : {Reachability::NotReachable, Reachability::ViaCarrier, Reachability::ViaLocalArea})

@@ -1,5 +1,7 @@
 // The host system as the game sees it: opening an outside address and the
-// network reachability state.
+// network reachability state. The program's composer picks the backend: the
+// machine's own (HostSystem) for the window, a recording one for headless runs
+// and tests (RecordingSystem); a browser build brings its own.
 #pragma once
 
 #include <optional>
@@ -15,21 +17,17 @@ enum class Reachability { NotReachable, ViaCarrier, ViaLocalArea };
 
 class System {
  public:
-  // Headless runs open nothing and start as reachable over the local area.
-  explicit System(bool headless);
+  virtual ~System();
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
-  // Records the address; in the window also hands it to xdg-open without
-  // waiting. A thread waits for each opener, so that a finished one is reaped at once.
+  // Records the address and hands it to the backend.
   void openUrl(const std::string& url);
   const std::vector<std::string>& openedUrls() const;
 
-  // In the window, read from the machine's interfaces unless overridden.
+  // As last set, else as the backend finds it.
   Reachability reachability() const;
   void setReachability(Reachability r);
-
-  bool headless() const { return headless_; }
 
   // The player asked to quit (the settings panel's 終了): the window closes after the frame.
   void requestQuit() { quitRequested_ = true; }
@@ -42,11 +40,35 @@ class System {
   // an IPv4 or IPv6 address that is not link-local; else NotReachable.
   static Reachability reachabilityOf(const ifaddrs* list);
 
+ protected:
+  System() = default;
+
  private:
-  bool headless_;
-  bool quitRequested_ = false;
+  virtual void open(const std::string& url) = 0;
+  virtual Reachability probe() const = 0;
+
   std::optional<Reachability> override_;
   std::vector<std::string> urls_;
+  bool quitRequested_ = false;
+};
+
+// The machine's own: an address goes to xdg-open without waiting (a thread
+// waits for each opener, so that a finished one is reaped at once);
+// reachability is read from the network interfaces.
+class HostSystem final : public System {
+ public:
+  HostSystem() = default;
+
+ private:
+  void open(const std::string& url) override;
+  Reachability probe() const override;
+};
+
+// Opens nothing and is reachable over the local area until told otherwise.
+class RecordingSystem final : public System {
+ private:
+  void open(const std::string&) override {}
+  Reachability probe() const override { return Reachability::ViaLocalArea; }
 };
 
 }  // namespace eng

@@ -129,6 +129,17 @@ void Joystick::endDrag() {
   h_ = v_ = 0;
 }
 
+namespace {
+Text::Lookup textLookup = nullptr;
+}
+
+void Text::setLookup(Lookup lookup) { textLookup = lookup; }
+
+void Text::awake() {
+  if (key.empty() || !textLookup) return;
+  if (std::optional<std::string> t = textLookup(key)) text = std::move(*t);
+}
+
 Text* labelOf(GameObject& obj) {
   if (Text* t = obj.getComponent<Text>()) return t;
   return firstTextBelow(obj);

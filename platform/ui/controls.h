@@ -92,6 +92,12 @@ std::string_view textAlignName(TextAlign a);
 class Text : public Component {
  public:
   std::string text;  // UTF-8; "\n" breaks lines
+  // Names the text in the game's tables of languages: when the label awakes, a
+  // key the lookup knows replaces `text` with the text in the language shown.
+  std::string key;
+  using Lookup = std::optional<std::string> (*)(std::string_view key);
+  static void setLookup(Lookup lookup);
+  void awake() override;
   Color color = {0.2f, 0.2f, 0.2f, 1};
   float fontSize = 24;  // pixels
   TextAlign alignment = TextAlign::MiddleCenter;

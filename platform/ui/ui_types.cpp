@@ -62,6 +62,7 @@ void registerUiTypes(Registry& reg) {
       .field("anchor", &RectTransform::anchor);
   reg.define<Text>("Text")
       .field("text", &Text::text)
+      .field("key", &Text::key)
       .field("color", &Text::color)
       .field("fontSize", &Text::fontSize)
       .field("alignment", &Text::alignment);

@@ -24,15 +24,13 @@
 #include <vector>
 
 #include "game/manager/camera.h"
-#include "game/registry.h"
+#include "game/scenario.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/nav/nav.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
-#include "platform/store/store.h"
-#include "platform/system/system.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 
@@ -216,31 +214,6 @@ void expectSteadyFrames(int frames) {
                                 << stacksOfAllocations();
 }
 
-// A world with the game's types, an in-memory store and a headless system, built
-// from a scene file.
-struct Loaded {
-  explicit Loaded(const std::string& path) {
-    game::registerGameTypes();
-    world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
-    world.setSystem(std::make_shared<eng::System>(true));
-    file = eng::SceneFile::read(path);
-    world.setSceneBuilder([f = file](eng::World& w) { f->build(w); });
-    world.buildScene();
-    world.runStarts();
-  }
-  std::shared_ptr<const eng::SceneFile> file;
-  eng::World world;
-};
-
-template <class T>
-T& componentOn(eng::World& world, const char* path) {
-  eng::GameObject* o = world.findPath(path);
-  if (!o) throw std::runtime_error(std::string("no object ") + path);
-  T* c = o->getComponent<T>();
-  if (!c) throw std::runtime_error(std::string("no such component on ") + path);
-  return *c;
-}
-
 constexpr float kFrame = 1.0f / 60.0f;
 
 // ---------------------------------------------------------------------------
@@ -255,7 +228,7 @@ class SmallScene : public ::testing::Test {
 
   // The driving each frame: everything a player or the front end feeds in.
   void feed(int frame) {
-    eng::World& w = scene.world;
+    eng::World& w = scene.world();
     if (frame % 20 == 0) w.ui().queuePress(eng::Ref<eng::Button>(*beep));
     if (frame % 20 == 10) w.ui().queueSlide(eng::Ref<eng::Slider>(*vol), -40.0f + static_cast<float>(frame % 40));
     if (frame % 30 == 0) w.invoke(*speaker, "play", 0.25f);
@@ -270,25 +243,25 @@ class SmallScene : public ::testing::Test {
     }
   }
 
-  Loaded scene;
-  eng::Button* beep = &componentOn<eng::Button>(scene.world, "Canvas/beep");
-  eng::Slider* vol = &componentOn<eng::Slider>(scene.world, "Canvas/vol");
-  eng::AudioSource* speaker = &componentOn<eng::AudioSource>(scene.world, "speaker");
-  eng::NavAgent* walker = &componentOn<eng::NavAgent>(scene.world, "walker");
-  eng::GameObject* postA = scene.world.findPath("postA");
-  eng::GameObject* postB = scene.world.findPath("postB");
+  game::Scenario scene;
+  eng::Button* beep = &scene.component<eng::Button>("Canvas/beep");
+  eng::Slider* vol = &scene.component<eng::Slider>("Canvas/vol");
+  eng::AudioSource* speaker = &scene.component<eng::AudioSource>("speaker");
+  eng::NavAgent* walker = &scene.component<eng::NavAgent>("walker");
+  eng::GameObject* postA = scene.world().findPath("postA");
+  eng::GameObject* postB = scene.world().findPath("postB");
   bool toB = false;
 };
 
 TEST_F(SmallScene, SteadyFramesAllocateNothing) {
-  eng::World& w = scene.world;
+  eng::World& w = scene.world();
   // Warm-up: every container reaches its working size, every path has run once.
   for (int f = 0; f < 600; ++f) {
     feed(f);
     w.frame(kFrame);
   }
-  eng::Animator& door = componentOn<eng::Animator>(w, "gate/panel");
-  eng::Slider& mirror = componentOn<eng::Slider>(w, "Canvas/mirror");
+  eng::Animator& door = scene.component<eng::Animator>("gate/panel");
+  eng::Slider& mirror = scene.component<eng::Slider>("Canvas/mirror");
   const int playsBefore = speaker->playCount();
   const eng::Vector3 bobBefore = w.findPath("bob")->transform().position();
   const eng::Vector3 walkerBefore = w.findPath("walker")->transform().position();
@@ -323,8 +296,8 @@ TEST_F(SmallScene, SteadyFramesAllocateNothing) {
 // step alone.
 
 TEST(Navigation, StepAllocatesNothingOnceAgentsWalk) {
-  Loaded rooms(OB_FIXTURES_DIR "/nav/rooms.json");
-  eng::World& w = rooms.world;
+  game::Scenario rooms(OB_FIXTURES_DIR "/nav/rooms.json");
+  eng::World& w = rooms.world();
   auto spawn = [&](eng::Vector3 at) -> eng::NavAgent& {
     eng::GameObject& o = w.createObject("agent");
     o.transform().setPosition(at);
@@ -355,15 +328,15 @@ TEST(Navigation, StepAllocatesNothingOnceAgentsWalk) {
 // camera rests, the advertising service waits.
 
 TEST(OfficeTitle, SteadyFramesAllocateNothing) {
-  Loaded office(OB_ASSETS_DIR "/scenes/office.json");
-  eng::World& w = office.world;
+  game::Scenario office(OB_ASSETS_DIR "/scenes/office.json");
+  eng::World& w = office.world();
   for (int f = 0; f < 120; ++f) w.frame(kFrame);
   constexpr int kFrames = 300;
   AllocationCount count;
   for (int f = 0; f < kFrames; ++f) w.frame(kFrame);
   count.stop();
   expectSteadyFrames(kFrames);
-  EXPECT_EQ(componentOn<game::camera>(w, "Main Camera").gamestance, 1);
+  EXPECT_EQ(office.component<game::camera>("Main Camera").gamestance, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -374,10 +347,10 @@ TEST(OfficeTitle, SteadyFramesAllocateNothing) {
 // objects start), are left out.
 
 TEST(OfficeDay, SteadyFramesAllocateNothing) {
-  Loaded office(OB_ASSETS_DIR "/scenes/office.json");
-  eng::World& w = office.world;
-  game::camera& manager = componentOn<game::camera>(w, "Main Camera");
-  eng::Joystick& stick = componentOn<eng::Joystick>(w, "Fixed Joystick");
+  game::Scenario office(OB_ASSETS_DIR "/scenes/office.json");
+  eng::World& w = office.world();
+  game::camera& manager = office.component<game::camera>("Main Camera");
+  eng::Joystick& stick = office.component<eng::Joystick>("Fixed Joystick");
   for (int f = 0; f < 30; ++f) w.frame(kFrame);
   manager.play();
   ASSERT_EQ(manager.gamestance, 0) << "the start button did not start a day";

@@ -13,7 +13,7 @@ command -v xvfb-run >/dev/null || { echo "window_office: xvfb-run is missing (De
 cd "$work"
 if ! LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy timeout 600 \
     xvfb-run -a -s "-screen 0 1280x720x24" \
-    "$bin" --script "$here/window_office.script" --data-dir "$work/data" --screen 1280x720 --seed 1 \
+    "$bin" --script "$here/window_office.script" --data-dir "$work/data" --screen 1280x720 --seed 1 --lang ja \
     >"$work/replies.txt" 2>"$work/stderr.txt"; then
   echo "window_office: office-boss failed"; cat "$work/stderr.txt" "$work/replies.txt"; exit 1
 fi

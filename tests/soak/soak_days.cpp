@@ -268,7 +268,6 @@ class Game {
  private:
   static driver::Options options(const std::filesystem::path& dataDir) {
     driver::Options o;
-    o.headless = true;
     o.dataDir = dataDir;
     o.scene = OB_ASSETS_DIR "/scenes/office.json";
     return o;

@@ -11,7 +11,8 @@
 
 #include "platform/ads/main_thread_queue.h"
 #include "platform/ads/rewarded_video.h"
-#include "platform/ads/simulated_ad_network.h"
+#include "platform/ads/scripted_ad_network.h"
+#include "platform/ads/timed_ad_network.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ using eng::AdEventKind;
 using eng::AdNotice;
 using eng::MainThreadQueue;
 using eng::RewardedVideo;
-using eng::SimulatedAdNetwork;
+using eng::ScriptedAdNetwork;
+using eng::TimedAdNetwork;
 
 TEST(MainThreadQueue, RunsPostsFromOtherThreadsOnlyWhenDrainedInOrder) {
   MainThreadQueue queue;
@@ -162,7 +164,7 @@ TEST_F(AdsFixture, LoadedStateIsVisibleToHandlers) {
 }
 
 TEST_F(AdsFixture, ScriptedNetworkOnlyReports) {
-  SimulatedAdNetwork net(video, SimulatedAdNetwork::Mode::Scripted);
+  ScriptedAdNetwork net(video);
   auto request = eng::AdRequest::Builder().build();
   video.loadAd(request, "unit-1");
   video.show();  // nothing loaded: ignored
@@ -192,7 +194,7 @@ TEST_F(AdsFixture, ScriptedNetworkOnlyReports) {
 }
 
 TEST_F(AdsFixture, BadLoadsFailWithAReason) {
-  SimulatedAdNetwork net(video, SimulatedAdNetwork::Mode::Scripted);
+  ScriptedAdNetwork net(video);
   video.loadAd(eng::AdRequest(), "unit-1");
   video.loadAd(eng::AdRequest::Builder().build(), "");
   EXPECT_TRUE(rec.entries.empty());  // reported later, like any outcome
@@ -206,8 +208,8 @@ TEST_F(AdsFixture, BadLoadsFailWithAReason) {
 TEST_F(AdsFixture, TimedLoadFollowsReachability) {
   std::atomic<bool> reachable{true};
   std::vector<std::thread::id> reachabilityThreads;
-  SimulatedAdNetwork net(
-      video, SimulatedAdNetwork::Mode::Timed,
+  TimedAdNetwork net(
+      video,
       [&] {
         reachabilityThreads.push_back(std::this_thread::get_id());
         return reachable.load();
@@ -233,7 +235,7 @@ TEST_F(AdsFixture, TimedLoadFollowsReachability) {
 }
 
 TEST_F(AdsFixture, TimedVideoPlaysToItsRewardThenCloses) {
-  SimulatedAdNetwork net(video, SimulatedAdNetwork::Mode::Timed, {}, {1ms, 5ms});
+  TimedAdNetwork net(video, {}, {1ms, 5ms});
   video.loadAd(eng::AdRequest::Builder().build(), "unit-1");
   ASSERT_TRUE(pumpUntil(queue, [&] { return video.isLoaded(); }));
 
@@ -249,7 +251,7 @@ TEST_F(AdsFixture, TimedVideoPlaysToItsRewardThenCloses) {
 }
 
 TEST_F(AdsFixture, CloseButtonEndsWithoutReward) {
-  SimulatedAdNetwork net(video, SimulatedAdNetwork::Mode::Timed, {}, {1ms, 1h});
+  TimedAdNetwork net(video, {}, {1ms, 1h});
   video.loadAd(eng::AdRequest::Builder().build(), "unit-1");
   ASSERT_TRUE(pumpUntil(queue, [&] { return video.isLoaded(); }));
 

@@ -2,6 +2,7 @@
 
 #include "platform/anim/anim.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -53,7 +54,7 @@ class AnimTest : public ::testing::Test {
   }
   static float turned(const Transform* t) { return angle(t->localRotation(), Quaternion::identity()); }
 
-  World world;
+  EngineWorld world;
   GameObject* root;
   Animator* body;
   Outfit blazer, school;
@@ -155,7 +156,7 @@ TEST(AnimFields, FlagsFromTheSceneAndBadValues) {
      "children": [{"name": "Panel"}]},
     {"name": "e1", "components": [{"type": "Animator", "controller": "staff", "parameters": ["sit", "wait", "walk", "unazu"]}]}
   ]})";
-  World w;
+  EngineWorld w;
   SceneFile::parse(scene, "anim.json")->build(w);
   auto* door = w.find("Door")->getComponent<Animator>();
   EXPECT_TRUE(door->getBool("open"));
@@ -167,7 +168,7 @@ TEST(AnimFields, FlagsFromTheSceneAndBadValues) {
   for (const char* bad : {R"({"walk": 1})", R"(["walk", "walk"])", R"("walk")"}) {
     std::string text = std::string(R"({"objects": [{"name": "o", "components": [{"type": "Animator", "parameters": )") +
                        bad + "}]}]}";
-    World bw;
+    EngineWorld bw;
     EXPECT_THROW(SceneFile::parse(text, "bad.json")->build(bw), SceneLoadError) << bad;
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/audio/score.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -47,7 +48,7 @@ class AudioTest : public ::testing::Test {
   Audio& audio() { return world.audio(); }
   AudioSource& source(const char* name) { return *world.find(name)->getComponent<AudioSource>(); }
 
-  World world;
+  EngineWorld world;
   std::shared_ptr<RecordingOutput> out = std::make_shared<RecordingOutput>();
 };
 
@@ -279,7 +280,7 @@ TEST(AudioFields, BadSceneValuesAreNamed) {
   for (const Case& c : cases) {
     std::string text = std::string(R"({"objects": [{"name": "o", "components": [{"type": ")") + c.component +
                        "\", \"" + c.field + "\": " + c.value + "}]}]}";
-    World w;
+    EngineWorld w;
     try {
       SceneFile::parse(text, "bad.json")->build(w);
       ADD_FAILURE() << c.value << " was accepted";

@@ -23,6 +23,7 @@
 #include "desktop/text_layout.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -170,7 +171,7 @@ TEST(DesktopSceneView, GathersShownShapesWithWorldPoseAndScale) {
     {"name": "ceiling", "position": [0, 50, 0], "components": [{"type": "Shape", "size": [40, 0.2, 40], "castShadows": false}]}
   ]})",
                                      "view.json");
-  eng::World world;
+  eng::EngineWorld world;
   scene->build(world);
   desktop::SceneView view;
   desktop::gatherScene(world, view);
@@ -218,7 +219,7 @@ TEST(DesktopSceneView, GathersShownShapesWithWorldPoseAndScale) {
 }
 
 TEST(DesktopSceneView, WithoutCameraOrLightFallsBack) {
-  eng::World world;
+  eng::EngineWorld world;
   desktop::SceneView view;
   desktop::gatherScene(world, view);
   EXPECT_TRUE(view.empty);
@@ -320,7 +321,7 @@ TEST(DesktopText, WrapsLongLines) {
 }
 
 TEST(DesktopFont, FindsAJapaneseFaceAndRendersItsGlyphs) {
-  desktop::Font font(":lang=ja", 256);
+  desktop::Font font(desktop::FontconfigSource(":lang=ja"), 256);
   for (char32_t c : std::u32string(U"広告総売上信頼度×発狂モード"))
     EXPECT_TRUE(font.covers(c)) << "U+" << std::hex << static_cast<unsigned>(c) << " in " << font.file();
   const auto& g = font.glyph(U'広', 32);
@@ -345,11 +346,24 @@ TEST(DesktopFont, FindsAJapaneseFaceAndRendersItsGlyphs) {
 
 TEST(DesktopFont, NamesAPatternWithoutMatch) {
   try {
-    desktop::Font font("::::bad=pattern=:", 64);
+    desktop::Font font(desktop::FontconfigSource("::::bad=pattern=:"), 64);
     // fontconfig may still match some face; then it must be usable.
     EXPECT_FALSE(font.file().empty());
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("::::bad=pattern=:"), std::string::npos);
+  }
+}
+
+TEST(DesktopFont, AFileSourceOpensTheFaceItNamesOrSaysWhichItCannot) {
+  const std::string matched = desktop::FontconfigSource(":lang=ja").file();
+  desktop::Font font(desktop::FontFile(matched), 64);
+  EXPECT_EQ(font.file(), matched);
+  EXPECT_TRUE(font.covers(U'広'));
+  try {
+    desktop::Font missing(desktop::FontFile("/nonexistent/face.ttf"), 64);
+    FAIL() << "a missing font file opened";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/face.ttf"), std::string::npos) << e.what();
   }
 }
 
@@ -367,7 +381,7 @@ TEST(DesktopInput, KeysAndPadButtonsHaveTheMappingsNames) {
   for (const Case& c : keys) {
     EXPECT_EQ(desktop::keyName(c.key), c.name) << c.name;
     if (!c.name.empty()) {
-      EXPECT_TRUE(driver::isKeyName(c.name)) << c.name;
+      EXPECT_TRUE(game::isKeyName(c.name)) << c.name;
     }
   }
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_A), "a");
@@ -375,7 +389,7 @@ TEST(DesktopInput, KeysAndPadButtonsHaveTheMappingsNames) {
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_DPAD_UP), "up");
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_GUIDE), "");
   for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_DPAD_RIGHT})
-    EXPECT_TRUE(driver::isPadButtonName(desktop::padButtonName(b)));
+    EXPECT_TRUE(game::isPadButtonName(desktop::padButtonName(b)));
 }
 
 TEST(DesktopInput, SticksFromKeysAndPad) {

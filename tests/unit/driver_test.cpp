@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "app/options.h"
 #include "driver/driver.h"
 #include "driver/front_end.h"
 #include "driver/session.h"
@@ -86,8 +87,8 @@ void registerProbe() {
 
 fs::path fixture(const char* name) { return fs::path(OB_FIXTURES_DIR) / "driver" / name; }
 
-driver::Options parse(std::vector<std::string_view> args) {
-  return driver::parseOptions(args, "default-scene.json");
+app::Options parse(std::vector<std::string_view> args) {
+  return app::parseOptions(args, "default-scene.json");
 }
 
 // ---------------------------------------------------------------- tokenizer
@@ -125,30 +126,48 @@ TEST(DriverTokenize, CommandLines) {
 // ---------------------------------------------------------------- options
 
 TEST(DriverOptions, EveryOption) {
-  driver::Options o = parse({"--headless", "--script", "s.txt", "--data-dir", "/tmp/d", "--screen", "800x600", "--seed",
+  app::Options o = parse({"--headless", "--script", "s.txt", "--data-dir", "/tmp/d", "--screen", "800x600", "--seed",
                              "42", "--frame-time", "0.05", "--scene", "x.json", "--help"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.script, fs::path("s.txt"));
-  EXPECT_EQ(o.dataDir, fs::path("/tmp/d"));
-  EXPECT_EQ(o.screenWidth, 800);
-  EXPECT_EQ(o.screenHeight, 600);
-  EXPECT_EQ(o.seed, 42u);
-  EXPECT_FLOAT_EQ(o.frameTime, 0.05f);
-  EXPECT_EQ(o.scene, "x.json");
+  EXPECT_EQ(o.session.dataDir, fs::path("/tmp/d"));
+  EXPECT_EQ(o.session.screenWidth, 800);
+  EXPECT_EQ(o.session.screenHeight, 600);
+  EXPECT_EQ(o.session.seed, 42u);
+  EXPECT_FLOAT_EQ(o.session.frameTime, 0.05f);
+  EXPECT_EQ(o.session.scene, "x.json");
   EXPECT_TRUE(o.sceneGiven);
   EXPECT_TRUE(o.help);
   EXPECT_FALSE(o.record);
   EXPECT_FALSE(o.pauseOnBlur);
 
-  EXPECT_FALSE(o.uiScale);
+  EXPECT_FALSE(o.session.uiScale);
   EXPECT_FALSE(o.version);
 
   o = parse({"--record", "day.txt", "--pause-on-blur", "--ui-scale", "250", "--version"});
   EXPECT_EQ(o.record, fs::path("day.txt"));
   EXPECT_TRUE(o.pauseOnBlur);
-  EXPECT_EQ(o.uiScale, 250);
+  EXPECT_EQ(o.session.uiScale, 250);
   EXPECT_FALSE(o.sceneGiven);
   EXPECT_TRUE(o.version);
+}
+
+// The first day's guide shows in a window played by hand, or when asked for; a replay
+// must see what its recording saw.
+TEST(DriverOptions, GuideOnlyForAWindowPlayedByHand) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool guide;
+  };
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{"--headless"}, false},
+      {{"--script", "s.txt"}, false},
+      {{"--record", "r.txt"}, false},
+      {{"--headless", "--guide"}, true},
+      {{"--script", "s.txt", "--guide"}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse(c.args).session.guide, c.guide) << c.args.size();
 }
 
 TEST(DriverOptions, ErrorsNameTheOption) {
@@ -179,12 +198,15 @@ TEST(DriverOptions, ErrorsNameTheOption) {
       {{"--record", ""}, "--record: empty file name"},
       {{"--record", "r.txt", "--headless"}, "--record: records a window session, not with --headless"},
       {{"--script", "s.txt", "--record", "r.txt"}, "--record: records what a player does, not with --script"},
+      {{"--headless", "--lang", "fr"}, "--lang: expected ja or en, got \"fr\""},
+      {{"--audio-out", "a.wav"}, "--audio-out: writes a headless run's sound, only with --headless"},
+      {{"--headless", "--audio-out", ""}, "--audio-out: empty file name"},
   };
   for (const Case& c : cases) {
     try {
       parse(c.args);
       ADD_FAILURE() << "accepted: " << c.mentions;
-    } catch (const driver::OptionError& e) {
+    } catch (const app::OptionError& e) {
       EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
     }
   }
@@ -194,7 +216,6 @@ TEST(DriverOptions, ErrorsNameTheOption) {
 
 driver::Options sessionOptions(const char* scene, const TempDir& data) {
   driver::Options o;
-  o.headless = true;
   o.scene = fixture(scene);
   o.dataDir = data.path();
   return o;
@@ -226,9 +247,8 @@ TEST(DriverSession, AppliesTheOptions) {
   EXPECT_EQ(s.world().input().screenWidth(), 800);
   EXPECT_EQ(s.world().input().screenHeight(), 600);
   EXPECT_EQ(s.world().options().seed, 42u);
-  EXPECT_TRUE(s.world().options().headless);
   EXPECT_EQ(s.store().file().parent_path(), data.path());
-  EXPECT_TRUE(s.system().headless());
+  EXPECT_NE(dynamic_cast<eng::RecordingSystem*>(&s.system()), nullptr) << "a session without backends runs as headless";
   driver::HeadlessFrontEnd fe;
   driver::Driver d(s, fe);
   EXPECT_NEAR(d.execute("step 2")["time"].get<double>(), 0.1, 1e-6);
@@ -545,6 +565,7 @@ TEST_F(DriverTest, ErrorsSayWhatIsWrong) {
       {"get nobody", "get: unknown object \"nobody\""},
       {"get probe/nobody", "unknown object \"probe/nobody\""},
       {"get", "get: wrong argument count 0 (usage: get NAME)"},
+      {"bank all", "bank: wrong argument count 1 (usage: bank)"},  // a read-out the game registered
       {"step 1 2 3", "usage: step [N [DT]]"},
       {"step 1 2", "step: DT: expected seconds above 0 and at most 1, got 2"},
       {"step 1 0", "step: DT: expected seconds above 0"},

@@ -10,7 +10,7 @@
 #include "build_settings.h"
 #include "game/ads/ads.h"
 #include "game/manager/camera.h"
-#include "game/registry.h"
+#include "game/scenario.h"
 #include "platform/ads/ads.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -25,15 +25,7 @@ constexpr const char* kBonusText = "総売上 70獲得！\n信頼度 70獲得！
 
 class AdsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    game::registerGameTypes();
-    store->setInt("RunCount", 7);
-    world.setStore(store);
-    world.setSystem(system);
-    scene = eng::SceneFile::read(OB_FIXTURES_DIR "/game/ads/office.json");
-    eng::openScene(world, scene);
-    ASSERT_TRUE(game::ads::instance);
-  }
+  void SetUp() override { ASSERT_TRUE(game::ads::instance); }
 
   eng::GameObject& obj(std::string_view path) {
     eng::GameObject* o = world.findPath(path);
@@ -41,7 +33,7 @@ class AdsTest : public ::testing::Test {
     return *o;
   }
   game::camera& manager() { return *obj("Main Camera").getComponent<game::camera>(); }
-  eng::SimulatedAdNetwork& network() { return world.ads().network; }
+  eng::AdNetwork& network() { return world.ads().network(); }
   eng::RewardedVideo& video() { return world.ads().video; }
   std::size_t loads() { return network().loads().size(); }
   std::uint64_t lastSerial() { return network().loads().back().requestSerial; }
@@ -53,10 +45,14 @@ class AdsTest : public ::testing::Test {
     while (world.time().time < until) world.frame(kFrame);
   }
 
-  std::shared_ptr<eng::Store> store = std::make_shared<eng::Store>(eng::Store::inMemory());
-  std::shared_ptr<eng::System> system = std::make_shared<eng::System>(true);
-  std::shared_ptr<const eng::SceneFile> scene;
-  eng::World world;
+  std::shared_ptr<eng::Store> store = [] {
+    auto s = std::make_shared<eng::Store>(eng::Store::inMemory());
+    s->setInt("RunCount", 7);
+    return s;
+  }();
+  std::shared_ptr<eng::System> system = std::make_shared<eng::RecordingSystem>();
+  game::Scenario scenario{OB_FIXTURES_DIR "/game/ads/office.json", eng::WorldOptions{}, eng::Backends{store, system, {}}};
+  eng::World& world = scenario.world();
 };
 
 TEST_F(AdsTest, StartWritesRunCountAndRequestsOneVideoWithTheBuildUnit) {
@@ -73,7 +69,7 @@ TEST_F(AdsTest, PressWithoutVideoShowsTheMessageFourSecondsAndRequestsOnceTheNet
   system->setReachability(eng::Reachability::NotReachable);
   manager().watchAds();
   EXPECT_TRUE(shown("ADS/Canvas/situgi"));
-  EXPECT_EQ(text("ADS/Canvas/situgi"), game::ads::kNotLoadedMessage);
+  EXPECT_EQ(text("ADS/Canvas/situgi"), "まだ動画の読み込みがされていません。少し時間を置いてから呼び出してください。");
   EXPECT_EQ(network().shows(), 0);
 
   run(3.9f);

@@ -11,7 +11,7 @@
 #include "game/boss/bank.h"
 #include "game/boss/player.h"
 #include "game/manager/camera.h"
-#include "game/registry.h"
+#include "game/scenario.h"
 #include "platform/anim/anim.h"
 #include "platform/physics/components.h"
 #include "platform/scene/registry.h"
@@ -46,20 +46,14 @@ class BossTest : public ::testing::Test {
  protected:
   // A fresh office; rows of a table that need their own office call it again.
   void SetUp() override {
-    game::registerGameTypes();
-    world_ = std::make_unique<eng::World>();
-    eng::World& world = *world_;
-    world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
-    world.setSystem(std::make_shared<eng::System>(true));
-    officeScene()->build(world);
-    world.runStarts();
+    scenario_ = std::make_unique<game::Scenario>(officeScene());
     boss = obj("taichi").getComponent<game::player>();
     manager = obj("Main Camera").getComponent<game::camera>();
     ASSERT_NE(boss, nullptr);
     ASSERT_NE(manager, nullptr);
   }
 
-  eng::World& world() { return *world_; }
+  eng::World& world() { return scenario_->world(); }
   eng::GameObject& obj(std::string_view path) {
     eng::GameObject* o = world().findPath(path);
     if (!o) throw std::runtime_error("fixture has no " + std::string(path));
@@ -79,7 +73,7 @@ class BossTest : public ::testing::Test {
   void setState(const char* name, const Json& value) {
     const eng::FieldInfo* f = eng::Registry::instance().of(*boss)->field(name);
     if (!f) throw std::runtime_error(std::string("player has no field ") + name);
-    f->set(*boss, value, WorldResolver(*world_));
+    f->set(*boss, value, WorldResolver(world()));
   }
   float sittime() const { return state("sittime").get<float>(); }
 
@@ -116,7 +110,7 @@ class BossTest : public ::testing::Test {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
   }
 
-  std::unique_ptr<eng::World> world_;
+  std::unique_ptr<game::Scenario> scenario_;
   game::player* boss = nullptr;
   game::camera* manager = nullptr;
 };

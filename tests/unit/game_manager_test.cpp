@@ -15,6 +15,7 @@
 #include "game/manager/buuton_transform.h"
 #include "game/manager/camera.h"
 #include "game/registry.h"
+#include "game/scenario.h"
 #include "game/staff/enemy.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
@@ -22,6 +23,7 @@
 #include "platform/physics/components.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -62,24 +64,20 @@ class ManagerTest : public ::testing::Test {
 
   // A fresh title scene over a store holding `stored`.
   void load(const Stored& stored, int width = 1280, int height = 720) {
-    game::registerGameTypes();
     manager = nullptr;
-    world_.reset();
+    scenario_.reset();
     eng::WorldOptions options;
     options.screenWidth = width;
     options.screenHeight = height;
-    world_ = std::make_unique<eng::World>(options);
     store_ = std::make_shared<eng::Store>(eng::Store::inMemory());
     for (const auto& [k, v] : stored.ints) store_->setInt(k, v);
     for (const auto& [k, v] : stored.floats) store_->setFloat(k, v);
-    world_->setStore(store_);
-    world_->setSystem(std::make_shared<eng::System>(true));
-    eng::openScene(*world_, titleScene());
+    scenario_ = std::make_unique<game::Scenario>(titleScene(), options, eng::Backends{store_, {}, {}});
     manager = obj("Main Camera").getComponent<game::camera>();
     ASSERT_NE(manager, nullptr);
   }
 
-  eng::World& world() { return *world_; }
+  eng::World& world() { return scenario_->world(); }
   eng::Store& store() { return *store_; }
   eng::GameObject& obj(std::string_view path) {
     eng::GameObject* o = world().findPath(path);
@@ -129,8 +127,8 @@ class ManagerTest : public ::testing::Test {
     ASSERT_EQ(manager->gamestance, 0);
   }
 
-  std::unique_ptr<eng::World> world_;
   std::shared_ptr<eng::Store> store_;
+  std::unique_ptr<game::Scenario> scenario_;
   game::camera* manager = nullptr;
 };
 
@@ -672,7 +670,7 @@ TEST(BuutonTransformTest, PlacesAndScalesOnceAtStart) {
     eng::WorldOptions options;
     options.screenWidth = c.width;
     options.screenHeight = c.height;
-    eng::World world(options);
+    eng::EngineWorld world(options);
     eng::SceneFile::parse(scene, "grid.json")->build(world);
     world.runStarts();
     const std::string at = std::to_string(c.width) + "x" + std::to_string(c.height);

@@ -10,7 +10,7 @@
 
 #include "game/boss/player.h"
 #include "game/manager/camera.h"
-#include "game/registry.h"
+#include "game/scenario.h"
 #include "game/staff/door.h"
 #include "game/staff/enemy.h"
 #include "game/staff/human_sc.h"
@@ -21,6 +21,7 @@
 #include "platform/physics/components.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -47,10 +48,6 @@ float signedYaw(const eng::Transform& t) {
 class StaffTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    game::registerGameTypes();
-    world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
-    world.setSystem(std::make_shared<eng::System>(true));
-    eng::openScene(world, officeScene());
     manager = obj("Main Camera").getComponent<game::camera>();
     boss = obj("boss").getComponent<game::player>();
     ASSERT_NE(manager, nullptr);
@@ -96,7 +93,8 @@ class StaffTest : public ::testing::Test {
     while (world.time().time < until) world.frame(kFrame);
   }
 
-  eng::World world;
+  game::Scenario scenario{officeScene()};
+  eng::World& world = scenario.world();
   game::camera* manager = nullptr;
   game::player* boss = nullptr;
 };
@@ -144,7 +142,7 @@ TEST(SeatRotation, ChairZeroTurnsTheHeadingBackNinetyExceptAtZero) {
     float expected;
   };
   const Case cases[] = {{180, 0, 90}, {0, 0, 0}, {45, 0, 315}, {180, 1, 180}, {270, 2, 270}};
-  eng::World world;
+  eng::EngineWorld world;
   eng::GameObject& seat = world.createObject("seat");
   for (const Case& c : cases) {
     seat.transform().setEulerAngles({0, c.yaw, 0});

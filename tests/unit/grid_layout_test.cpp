@@ -136,7 +136,6 @@ TEST(GridLayout, OfficeControlsOnEveryScreen) {
     SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
     testing_support::TempDir data;
     driver::Options o;
-    o.headless = true;
     o.dataDir = data.path();
     o.scene = OB_ASSETS_DIR "/scenes/office.json";
     o.screenWidth = s.w;

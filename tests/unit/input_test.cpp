@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/input/input.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -27,7 +28,7 @@ class InputTest : public ::testing::Test {
   Input& input() { return world.input(); }
   void frame() { world.frame(1.0f / 60); }
 
-  World world;
+  EngineWorld world;
   InputProbe& probe;
 };
 

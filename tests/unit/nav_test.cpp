@@ -16,6 +16,7 @@
 #include "platform/nav/nav_build.h"
 #include "platform/physics/components.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::string fixture(const std::string& name) {
 
 // A small world built from scene text the way the game builds its scene.
 struct NavWorld {
-  eng::World world;
+  eng::EngineWorld world;
   std::shared_ptr<const eng::SceneFile> file;
 
   explicit NavWorld(const std::string& text) : file(eng::SceneFile::parse(text, "nav fixture")) {
@@ -465,6 +466,80 @@ TEST(Navigation, SameInputsGiveTheSameWalks) {
 }
 
 
+// --- local avoidance: agents keep clear of each other and of obstacles ---
+
+TEST(NavAvoidance, TwoAgentsHeadOnInACorridorPassWithoutOverlapping) {
+  NavWorld w(fixture("corridor.json"));
+  NavAgent& a = w.spawn({-8, 0, 0}, 2.2f, 8);
+  NavAgent& b = w.spawn({8, 0, 0}, 2.2f, 8);
+  const Vector3 goalA{8, 0, 0}, goalB{-8, 0, 0};
+  a.setDestination(goalA);
+  b.setDestination(goalB);
+  float closest = 1e9f;
+  int f = 0;
+  for (; f < 1200; ++f) {
+    w.world.frame(kDt);
+    closest = std::min(closest, flatDistance(pos(a), pos(b)));
+    if (f > 10 && a.remainingDistance() == 0 && b.remainingDistance() == 0) break;
+  }
+  EXPECT_GE(closest, a.radius + b.radius - 0.02f);
+  EXPECT_LT(f, 1200);
+  EXPECT_LT(flatDistance(pos(a), goalA), 0.01f);
+  EXPECT_LT(flatDistance(pos(b), goalB), 0.01f);
+}
+
+TEST(NavAvoidance, AnAgentWalksAroundAStandingObstacle) {
+  NavWorld w(fixture("corridor.json"));
+  eng::GameObject& boss = w.world.createObject("boss");
+  boss.transform().setPosition({0, 0, 0});
+  boss.addComponent<eng::NavObstacle>().radius = 0.3f;
+  NavAgent& a = w.spawn({-6, 0, 0}, 2.2f, 8);
+  const Vector3 goal{6, 0, 0};
+  a.setDestination(goal);
+  float closest = 1e9f;
+  for (int f = 0; f < 900; ++f) {
+    w.world.frame(kDt);
+    closest = std::min(closest, flatDistance(pos(a), boss.transform().position()));
+  }
+  EXPECT_GE(closest, a.radius + 0.3f - 0.02f);
+  EXPECT_LT(flatDistance(pos(a), goal), 0.01f);
+  EXPECT_EQ(boss.transform().position(), (Vector3{0, 0, 0}));  // obstacles are not pushed
+}
+
+TEST(NavAvoidance, AgentsOutOfEachOthersWayWalkExactlyAsAlone) {
+  // Path, braking and end point of a lone agent, bit for bit, beside another that walks
+  // and stands elsewhere; and two agents sent to one point end side by side, not merged.
+  auto walk = [](bool company, std::vector<Vector3>& trace) {
+    NavWorld w(fixture("rooms.json"));
+    NavAgent& a = w.spawn({-8, 0, 0});
+    a.stoppingDistance = 0.5f;
+    a.setDestination({9, 0, 5});
+    if (company) w.spawn({9, 0, -5}, 4, 20).setDestination({6, 0, -2});
+    for (int f = 0; f < 400; ++f) {
+      w.world.frame(kDt);
+      trace.push_back(pos(a));
+    }
+  };
+  std::vector<Vector3> alone, beside;
+  walk(false, alone);
+  walk(true, beside);
+  EXPECT_EQ(alone, beside);
+
+  NavWorld w(fixture("corridor.json"));
+  NavAgent& a = w.spawn({-6, 0, 0.3f}, 2.2f, 8);
+  NavAgent& b = w.spawn({-7, 0, -0.3f}, 2.2f, 8);
+  a.setDestination({5, 0, 0});
+  b.setDestination({5, 0, 0});
+  float closest = 1e9f;
+  for (int f = 0; f < 900; ++f) {
+    w.world.frame(kDt);
+    closest = std::min(closest, flatDistance(pos(a), pos(b)));
+  }
+  EXPECT_GE(closest, a.radius + b.radius - 0.02f);
+  EXPECT_LT(flatDistance(pos(a), {5, 0, 0}), 0.01f);  // the first there takes the point
+  EXPECT_LT(flatDistance(pos(b), {5, 0, 0}), 1.0f);   // the second presses on beside it
+}
+
 // --- the mesh kept in a file between runs: loaded only when it is whole and made from
 // the same inputs, rebuilt and written again otherwise ---
 
@@ -490,7 +565,7 @@ struct CacheFile : ::testing::Test {
 
   // A build as a fresh run makes it: no mesh kept in memory.
   static eng::navbuild::Result run(const std::string& scene, const fs::path& f, Cache* kept = nullptr) {
-    eng::World world;
+    eng::EngineWorld world;
     eng::openScene(world, eng::SceneFile::parse(scene, "nav fixture"));
     Cache fresh;
     const auto* settings = world.find("Nav")->getComponent<eng::NavMeshSettings>();
@@ -561,7 +636,7 @@ TEST_F(CacheFile, AnythingButAWholeMatchingFileMeansABuild) {
 TEST_F(CacheFile, AgentsWalkTheSameOnALoadedMesh) {
   const std::string scene = fixture("walkers.json");
   auto walk = [&] {
-    eng::World world;
+    eng::EngineWorld world;
     world.nav().setCacheFile(file);
     eng::openScene(world, eng::SceneFile::parse(scene, "nav fixture"));
     auto& a = *world.find("Resident")->getComponent<eng::NavAgent>();

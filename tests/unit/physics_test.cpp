@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 using namespace eng;
@@ -150,7 +151,7 @@ TEST(PhysicsContacts, DispatchRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    World w;
+    EngineWorld w;
     if (c.ignoreLayers34) w.layers().setMeet(3, 4, false);
     GameObject& a = makeThing(w, "A", {0, 0, 0}, c.a);
     GameObject& b = makeThing(w, "B", c.bAt, c.b);
@@ -185,7 +186,7 @@ TEST(PhysicsContacts, TriggerPairsReachAListenerOnAnySide) {
   enum class Ear { Trigger, BodyObject, ColliderChild, None };
   for (Ear ear : {Ear::Trigger, Ear::BodyObject, Ear::ColliderChild, Ear::None}) {
     SCOPED_TRACE(static_cast<int>(ear));
-    World w;
+    EngineWorld w;
     GameObject& zone = w.createObject("Zone");
     zone.addComponent<BoxCollider>().isTrigger = true;
     // A kinematic body whose collider sits on a child, like a walker's bone; its own box
@@ -222,7 +223,7 @@ TEST(PhysicsContacts, TriggerPairsReachAListenerOnAnySide) {
 
 TEST(PhysicsContacts, TurningIntoATriggerEndsTheContactAndStartsATriggerPair) {
   registerTestTypes();
-  World w;
+  EngineWorld w;
   GameObject& a = makeThing(w, "A", {0, 0, 0}, {Body::Dynamic});
   GameObject& seat = makeThing(w, "seat", {0, 0.9f, 0}, {Body::None});
   w.frame(kStep);
@@ -257,7 +258,7 @@ TEST(PhysicsContacts, LeavingATriggerEndsThePairAndTheDestroyedHearNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    World w;
+    EngineWorld w;
     GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
     zone.transform().setLocalScale({3, 3, 3});
     GameObject& visitor = makeThing(w, "visitor", {0.5f, 0, 0}, {Body::Kinematic});
@@ -300,7 +301,7 @@ TEST(PhysicsContacts, DestroyedBodyEndsItsSolidAndTriggerPairs) {
   registerTestTypes();
   for (bool afterStep : {false, true}) {
     SCOPED_TRACE(afterStep ? "destroyed after the step" : "destroyed before the step");
-    World w;
+    EngineWorld w;
     GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
     GameObject& floor = makeThing(w, "floor", {0, -0.9f, 0}, {Body::None});
     GameObject& visitor = makeThing(w, "visitor", {0, 0, 0}, {Body::Dynamic});
@@ -324,7 +325,7 @@ TEST(PhysicsContacts, DestroyedBodyEndsItsSolidAndTriggerPairs) {
 
 TEST(PhysicsContacts, PairsStartAndEndOnceEachWhateverTheirOrder) {
   registerTestTypes();
-  World w;
+  EngineWorld w;
   // Visitors walk in last-made first, so Bullet finds the pairs against id order.
   std::vector<GameObject*> visitors;
   for (int i = 0; i < 5; ++i) visitors.push_back(&makeThing(w, "v" + std::to_string(i), {20, 0, 0}, {Body::Kinematic}));
@@ -347,7 +348,7 @@ TEST(PhysicsContacts, PairsStartAndEndOnceEachWhateverTheirOrder) {
 // here a loose box sits in a trigger zone, which only a body's collider can enter.
 TEST(PhysicsContacts, ColliderFollowsTheBodyItIsParentedUnder) {
   registerTestTypes();
-  World w;
+  EngineWorld w;
   GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
   zone.transform().setLocalScale({4, 4, 4});
   GameObject& part = makeThing(w, "part", {0.5f, 0, 0}, {Body::None});
@@ -394,7 +395,7 @@ TEST(PhysicsContacts, BodyJoiningAfterACastAtLoadOwnsItsCollider) {
                                                          {"type": "PhysicsTestContactLog"}]},
     {"name": "box", "components": [{"type": "BoxCollider"}, {"type": "PhysicsTestAwakeCaster"},
                                    {"type": "Rigidbody", "isKinematic": true}]}]})";
-  World w;
+  EngineWorld w;
   SceneFile::parse(scene, "cast at load")->build(w);
   w.runStarts();
   w.frame(kStep);
@@ -403,7 +404,7 @@ TEST(PhysicsContacts, BodyJoiningAfterACastAtLoadOwnsItsCollider) {
 
 TEST(PhysicsContacts, TriggersDoNotStopBodies) {
   registerTestTypes();
-  World w;
+  EngineWorld w;
   GameObject& floor = makeThing(w, "floor", {0, -0.5f, 0}, {Body::None});
   floor.transform().setLocalScale({10, 1, 10});
   GameObject& slab = makeThing(w, "slab", {0, 1.5f, 0}, {Body::None, true});
@@ -422,7 +423,7 @@ TEST(PhysicsContacts, SlidingContactHoldsAndLiftOffEndsIt) {
   registerTestTypes();
   for (const float speed : {0.6f, 3.0f}) {
     SCOPED_TRACE(speed);
-    World w;
+    EngineWorld w;
     GameObject& floor = w.createObject("floor");
     floor.transform().setPosition({0, -0.1f, 0});
     floor.addComponent<BoxCollider>().size = {20, 0.2f, 20};
@@ -459,7 +460,7 @@ TEST(PhysicsContacts, SlidingContactHoldsAndLiftOffEndsIt) {
 TEST(PhysicsContacts, SceneLoadEndsThePairsOfWhatItDestroys) {
   registerTestTypes();
   auto file = readFixture("ragdoll.json");
-  World w;
+  EngineWorld w;
   int builds = 0;
   w.setSceneBuilder([&](World& world) {
     ++builds;
@@ -488,7 +489,7 @@ TEST(PhysicsContacts, SceneLoadEndsThePairsOfWhatItDestroys) {
 // pair's compound algorithm and drops it, and the memory must come back to the pools.
 TEST(PhysicsHeap, PairsThatComeAndGoReuseThePools) {
   registerTestTypes();
-  World w;
+  EngineWorld w;
   GameObject& zone = makeThing(w, "zone", {0, 0, 0}, {Body::None, true});
   GameObject& visitor = makeThing(w, "visitor", {5, 0, 0}, {Body::Kinematic});
   auto passThrough = [&] {
@@ -510,7 +511,7 @@ TEST(PhysicsHeap, PairsThatComeAndGoReuseThePools) {
 }
 
 TEST(PhysicsLineCast, HitsTheNearestSolidColliderOnMaskedLayers) {
-  World w;
+  EngineWorld w;
   auto box = [&](const char* name, float x, int layer, bool trigger = false) -> GameObject& {
     GameObject& o = w.createObject(name);
     o.layer = layer;
@@ -601,7 +602,7 @@ TEST(PhysicsLineCast, SeesWhatChangedSinceTheStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    World w;
+    EngineWorld w;
     GameObject& holder = w.createObject("holder");
     GameObject& target = w.createObject("target", &holder.transform());
     target.transform().setLocalPosition({5, 0, 0});
@@ -640,7 +641,7 @@ TEST(PhysicsBodies, ImpulseAndVelocity) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mass " << c.mass);
-    World w;
+    EngineWorld w;
     GameObject& o = w.createObject("ball");
     o.addComponent<SphereCollider>();
     auto& rb = o.addComponent<Rigidbody>();
@@ -660,7 +661,7 @@ TEST(PhysicsBodies, ImpulseAndVelocity) {
     EXPECT_NEAR(o.transform().position().z, v1.z * kStep, 1e-5f);
   }
   // Kinematic bodies go where their transform says, whatever is pushed at them.
-  World w;
+  EngineWorld w;
   GameObject& k = w.createObject("k");
   k.addComponent<BoxCollider>();
   auto& kb = k.addComponent<Rigidbody>();
@@ -671,7 +672,7 @@ TEST(PhysicsBodies, ImpulseAndVelocity) {
 }
 
 TEST(PhysicsBodies, AngularVelocityFrozenAxesAndSetRotation) {
-  World w;
+  EngineWorld w;
   GameObject& o = w.createObject("spinner");
   o.addComponent<BoxCollider>();
   auto& rb = o.addComponent<Rigidbody>();
@@ -696,7 +697,7 @@ TEST(PhysicsBodies, AngularVelocityFrozenAxesAndSetRotation) {
 
 TEST(PhysicsBodies, KinematicBodyCarriedByItsParentFollowsIt) {
   registerTestTypes();
-  World w;
+  EngineWorld w;
   GameObject& zone = makeThing(w, "zone", {5, 0, 0}, {Body::None, true});
   GameObject& carrier = w.createObject("carrier");
   GameObject& item = w.createObject("item", &carrier.transform());
@@ -719,7 +720,7 @@ TEST(PhysicsBodies, KinematicBodyCarriedByItsParentFollowsIt) {
 }
 
 TEST(PhysicsBodies, MovedDynamicBodyIsTeleportedAndKeepsItsVelocity) {
-  World w;
+  EngineWorld w;
   GameObject& o = w.createObject("boss");
   o.addComponent<CapsuleCollider>();
   auto& rb = o.addComponent<Rigidbody>();
@@ -737,7 +738,7 @@ TEST(PhysicsBodies, MovedDynamicBodyIsTeleportedAndKeepsItsVelocity) {
 
 TEST(PhysicsBodies, SwitchesChangeAtRunTime) {
   registerTestTypes();
-  World w;
+  EngineWorld w;
   GameObject& floor = makeThing(w, "floor", {0, -0.5f, 0}, {Body::None});
   floor.transform().setLocalScale({10, 1, 10});
   GameObject& crate = makeThing(w, "crate", {0, 2, 0}, {Body::Kinematic});
@@ -800,7 +801,7 @@ TEST(PhysicsBodies, RestingHeightFollowsCentreScaleAndChildColliders) {
                         {"position", {0, -0.5, 0}},
                         {"components", Json::array({{{"type", "BoxCollider"}, {"size", {10, 1, 10}}}})}};
     const Json scene = {{"objects", {floor, thing}}};
-    World w;
+    EngineWorld w;
     auto file = SceneFile::parse(scene.dump(), c.name);
     file->build(w);
     w.runStarts();
@@ -810,7 +811,7 @@ TEST(PhysicsBodies, RestingHeightFollowsCentreScaleAndChildColliders) {
 }
 
 TEST(PhysicsBodies, NestedDynamicBodiesWriteBackParentsFirst) {
-  World w;
+  EngineWorld w;
   GameObject& parent = w.createObject("parent");
   parent.transform().setPosition({0, 10, 0});
   parent.addComponent<BoxCollider>();
@@ -832,7 +833,7 @@ TEST(PhysicsBodies, IgnoredLayersPassThroughEachOther) {
   // The body stands on its foot unless the foot's layer may not meet the floor's.
   for (bool ignore : {false, true}) {
     SCOPED_TRACE(ignore ? "foot ignores the floor" : "all layers meet");
-    World w;
+    EngineWorld w;
     if (ignore) w.layers().setMeet(3, 4, false);
     GameObject& floor = w.createObject("floor");
     floor.layer = 4;
@@ -853,7 +854,7 @@ TEST(PhysicsBodies, IgnoredLayersPassThroughEachOther) {
 }
 
 TEST(PhysicsBodies, FastSmallBodyDoesNotPassThroughAThinWall) {
-  World w;
+  EngineWorld w;
   GameObject& wall = w.createObject("wall");
   wall.transform().setPosition({2, 0, 0});
   wall.addComponent<BoxCollider>().size = {0.1f, 4, 4};
@@ -891,7 +892,7 @@ void dropRagdoll(World& w, const SceneFile& file) {
 
 TEST(PhysicsRagdoll, SettlesOnTheFloorInsideTheRoom) {
   auto file = readFixture("ragdoll.json");
-  World w;
+  EngineWorld w;
   dropRagdoll(w, *file);
   std::vector<Rigidbody*> parts;
   for (const auto& o : w.objects())
@@ -922,7 +923,7 @@ TEST(PhysicsRagdoll, SettlesOnTheFloorInsideTheRoom) {
 
 TEST(PhysicsRagdoll, SameInputsGiveBitIdenticalPoses) {
   auto file = readFixture("ragdoll.json");
-  World a, b;
+  EngineWorld a, b;
   dropRagdoll(a, *file);
   dropRagdoll(b, *file);
   for (int i = 0; i < 120; ++i) {

@@ -38,7 +38,6 @@ fs::path freshDir(const std::string& name) {
 // The office, headless, on a fresh store: what both a live run and its replay start from.
 std::unique_ptr<driver::Session> office(const fs::path& dataDir, std::uint32_t seed) {
   driver::Options o;
-  o.headless = true;
   o.scene = OB_SOURCE_DIR "/assets/scenes/office.json";
   o.dataDir = dataDir;
   o.seed = seed;

@@ -62,7 +62,6 @@ Rects shownControls(eng::World& world) {
 Rects reach(const State& state, int w, int h) {
   testing_support::TempDir dir("ob-sizes");
   driver::Options o;
-  o.headless = true;
   o.scene = OB_SOURCE_DIR "/assets/scenes/office.json";
   o.dataDir = dir.path();
   o.seed = 1;

@@ -14,6 +14,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/engine/engine_world.h"
 #include "platform/physics/components.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -134,15 +135,14 @@ TEST(StateHash, TheSameDayAndSeedHashAlikeAfterEveryFrameAcrossTheReload) {
 
 // Each part of the state moves the hash, and putting it back brings the hash back.
 TEST(StateHash, FollowsEveryPartOfTheState) {
-  eng::World world;
+  eng::EngineWorld world(
+      {}, {std::make_shared<eng::Store>(eng::Store::inMemory()), std::make_shared<eng::RecordingSystem>(), {}});
   eng::openScene(world, eng::SceneFile::parse(R"({"objects": [
     {"name": "crate", "position": [0, 2, 0], "components": [
       {"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 3}]},
     {"name": "floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}],
      "children": [{"name": "speaker", "components": [{"type": "AudioSource"}]}]}]})",
                                                  "hash.json"));
-  world.setStore(std::make_shared<eng::Store>(eng::Store::inMemory()));
-  world.setSystem(std::make_shared<eng::System>(true));
   world.store().setInt("gold", 0);
   world.frame(0.02f);
   eng::GameObject& crate = *world.findPath("crate");

@@ -344,7 +344,6 @@ void childBody(const Scenario& sc, const fs::path& dataDir, const ChildPlan& pla
   if (!plan.replies.empty()) replies.open(plan.replies);
   {
     driver::Options o;
-    o.headless = true;
     o.scene = plan.scene;
     o.dataDir = dataDir;
     driver::Session session(o);
@@ -693,7 +692,6 @@ struct Game {
   explicit Game(const fs::path& dataDir) : session(options(dataDir)), driver(session, frontEnd) {}
   static driver::Options options(const fs::path& dataDir) {
     driver::Options o;
-    o.headless = true;
     o.scene = officeScene();
     o.dataDir = dataDir;
     return o;

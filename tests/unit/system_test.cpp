@@ -86,9 +86,9 @@ std::vector<Opened> waitForReports(const fs::path& dir, std::size_t count) {
 
 }  // namespace
 
-TEST(System, HeadlessRecordsAddressesWithoutOpening) {
+TEST(System, RecordingBackendRecordsAddressesWithoutOpening) {
   ASSERT_TRUE(noChildren());
-  System sys(true);
+  eng::RecordingSystem sys;
   EXPECT_EQ(sys.reachability(), Reachability::ViaLocalArea);
   sys.openUrl("https://example.invalid/privacy");
   sys.openUrl("https://example.invalid/store");
@@ -96,10 +96,10 @@ TEST(System, HeadlessRecordsAddressesWithoutOpening) {
   EXPECT_EQ(sys.openedUrls(), (std::vector<std::string>{"https://example.invalid/privacy",
                                                         "https://example.invalid/store",
                                                         "https://example.invalid/privacy"}));
-  EXPECT_TRUE(noChildren()) << "headless must not spawn an opener";
+  EXPECT_TRUE(noChildren()) << "the recording backend must not spawn an opener";
 }
 
-TEST(System, WindowHandsTheAddressToXdgOpenAsOneArgumentAndReapsIt) {
+TEST(System, HostBackendHandsTheAddressToXdgOpenAsOneArgumentAndReapsIt) {
   TempDir bin;
   {
     std::ofstream script(bin.path() / "xdg-open");
@@ -116,7 +116,7 @@ TEST(System, WindowHandsTheAddressToXdgOpenAsOneArgumentAndReapsIt) {
   const std::string first = "https://example.invalid/a b?x=1&y='$(id)';`id` \"*\"";
   const std::string second = "https://example.invalid/store";
   {
-    System sys(false);
+    eng::HostSystem sys;
     sys.openUrl(first);
     auto reports = waitForReports(bin.path(), 1);
     ASSERT_EQ(reports.size(), 1u);
@@ -142,7 +142,7 @@ TEST(System, WindowHandsTheAddressToXdgOpenAsOneArgumentAndReapsIt) {
 TEST(System, MissingXdgOpenIsReportedNotFatal) {
   TempDir empty;
   PathOverride path(empty.path());
-  System sys(false);
+  eng::HostSystem sys;
   ::testing::internal::CaptureStderr();
   sys.openUrl("https://example.invalid/other");
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -169,13 +169,14 @@ TEST(System, ParseReachabilityNames) {
   }
 }
 
-TEST(System, OverrideWinsInBothModes) {
-  for (bool headless : {true, false}) {
-    SCOPED_TRACE(headless ? "headless" : "window");
-    System sys(headless);
+TEST(System, OverrideWinsInBothBackends) {
+  eng::HostSystem host;
+  eng::RecordingSystem recording;
+  for (System* sys : {static_cast<System*>(&host), static_cast<System*>(&recording)}) {
+    SCOPED_TRACE(sys == &host ? "host" : "recording");
     for (Reachability r : {Reachability::NotReachable, Reachability::ViaCarrier, Reachability::ViaLocalArea}) {
-      sys.setReachability(r);
-      EXPECT_EQ(sys.reachability(), r);
+      sys->setReachability(r);
+      EXPECT_EQ(sys->reachability(), r);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "platform/audio/audio.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
@@ -62,7 +63,7 @@ class UiTest : public ::testing::Test {
 
   Ui& ui() { return world.ui(); }
 
-  World world;
+  EngineWorld world;
   GameObject* canvas;
   std::vector<double> taken;
 };
@@ -369,7 +370,7 @@ TEST_F(UiTest, SceneFileSetsControlFields) {
           {"type": "Text", "text": "出社する", "color": [1, 0, 0, 0.5], "fontSize": 30, "alignment": "center"}]}]},
       {"name": "bgms", "components": [{"type": "Slider", "minValue": -80, "maxValue": 0, "value": 12}]}
     ]}]})";
-  World w;
+  EngineWorld w;
   SceneFile::parse(scene, "ui.json")->build(w);
   GameObject* bt = w.findPath("Canvas/playbt");
   ASSERT_TRUE(bt);
@@ -399,7 +400,7 @@ TEST_F(UiTest, SceneFileSetsControlFields) {
   for (const Bad& b : bad) {
     std::string text = std::string(R"({"objects": [{"name": "t", "components": [{"type": "Text", ")") + b.field +
                        "\": " + b.value + "}]}]}";
-    World bw;
+    EngineWorld bw;
     try {
       SceneFile::parse(text, "bad.json")->build(bw);
       ADD_FAILURE() << b.value << " was accepted";
@@ -429,7 +430,7 @@ TEST(UiAnchor, AnchoredControlsTakeTheirScreenPointPlusTheirOffset) {
     eng::WorldOptions opt;
     opt.screenWidth = c.w;
     opt.screenHeight = c.h;
-    eng::World w(opt);
+    eng::EngineWorld w(opt);
     eng::GameObject& panel = w.createObject("panel");
     panel.transform().setPosition({-20, 30, 0});
     auto& rt = panel.addComponent<eng::RectTransform>();

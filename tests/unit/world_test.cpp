@@ -6,6 +6,7 @@
 
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/engine/engine_world.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -108,7 +109,7 @@ class WorldTest : public ::testing::Test {
 
   std::vector<std::string> log;
   std::shared_ptr<const eng::SceneFile> file;
-  eng::World world;
+  eng::EngineWorld world;
 };
 
 const char* kTwo = R"({"objects": [
@@ -225,7 +226,7 @@ TEST_F(WorldTest, AHandleStaysEmptyWhenItsSlotGoesToANewObject) {
 TEST_F(WorldTest, AWorldGivesBackEveryHandleSlotItTook) {
   const std::size_t before = eng::Handles::live();
   {
-    eng::World other;
+    eng::EngineWorld other;
     eng::openScene(other, eng::SceneFile::parse(kTwo, "test.json"));
     other.destroy(*other.findPath("a"));
     other.frame(1 / 60.f);
@@ -385,7 +386,7 @@ struct LoadErrorCase {
 // What loading the file into a fresh world reports; a failure of the test when it loads.
 std::string loadError(const std::string& json) {
   try {
-    eng::World w;
+    eng::EngineWorld w;
     eng::SceneFile::parse(json, "test.json")->build(w);
     ADD_FAILURE() << "loaded without error";
   } catch (const eng::SceneLoadError& e) {

@@ -29,6 +29,8 @@ for f in ./usr/bin/office-boss ./usr/share/office-boss/scenes/office.json ./usr/
     ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256,512x512}/apps/$id.png ./usr/share/doc/office-boss/copyright; do
   grep -qxF "$f" "$work/contents.txt" || fail "$f is not in the package"
 done
+# The window module, which the binary opens for a window.
+grep -qE '^\./usr/lib/.*office-boss/window\.so$' "$work/contents.txt" || fail "the window module is not in the package"
 # Nothing of the build's tests or tools comes along.
 if grep -E 'unit_tests|shot-check|benchmarks|include/' "$work/contents.txt"; then fail "the package holds more than the game"; fi
 

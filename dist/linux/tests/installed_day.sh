@@ -20,6 +20,8 @@ for f in bin/office-boss share/office-boss/scenes/office.json share/applications
     share/icons/hicolor/{48x48,64x64,128x128,256x256,512x512}/apps/$id.png; do
   [[ -f $top/$f ]] || fail "$f was not installed"
 done
+compgen -G "$top/lib*/office-boss/window.so" >/dev/null || compgen -G "$top/lib/*/office-boss/window.so" >/dev/null ||
+  fail "the window module was not installed"
 # The desktop entry, metainfo and icon agree with each other as installed.
 appstreamcli validate-tree --no-net "$top" || fail "the installed tree does not validate"
 

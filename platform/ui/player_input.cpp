@@ -1,11 +1,11 @@
-#include "driver/player_input.h"
+#include "platform/ui/player_input.h"
 
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 
-namespace driver {
+namespace eng {
 
 void feedTouch(eng::World& world, const eng::Touch& t) {
   eng::Ui& ui = world.ui();
@@ -33,4 +33,4 @@ eng::Joystick* playerJoystick(eng::World& world, std::vector<eng::GameObject*>& 
   return nullptr;
 }
 
-}  // namespace driver
+}  // namespace eng

@@ -12,7 +12,7 @@ class Joystick;
 struct Touch;
 }  // namespace eng
 
-namespace driver {
+namespace eng {
 
 // A finger or the mouse, one touch per frame. The UI routes it at once by its
 // phase: began is a pointer down (a joystick drag starts, a slider moves to it,
@@ -26,4 +26,4 @@ void feedTouch(eng::World& world, const eng::Touch& touch);
 // `scratch` keeps the draw order's storage between calls.
 eng::Joystick* playerJoystick(eng::World& world, std::vector<eng::GameObject*>& scratch);
 
-}  // namespace driver
+}  // namespace eng

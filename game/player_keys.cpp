@@ -1,4 +1,4 @@
-#include "driver/player_keys.h"
+#include "game/player_keys.h"
 
 #include <vector>
 
@@ -8,7 +8,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 
-namespace driver {
+namespace game {
 
 namespace {
 
@@ -153,10 +153,10 @@ StickValue keyStick(bool up, bool down, bool left, bool right) {
 KeyUse pressKey(eng::World& world, std::string_view name) {
   if (!listed(kKeys, name)) return KeyUse::Unknown;
   world.input().noteDevice(eng::Device::KeyboardMouse);
-  if (world.ads().network.playing()) {
+  if (world.ads().network().playing()) {
     // The video covers everything: Escape shuts it, nothing else gets through.
     if (name != "escape") return KeyUse::Unused;
-    world.ads().network.closeEarly();
+    world.ads().network().closeEarly();
     return KeyUse::Used;
   }
   if (name == "p") return togglePause(world);
@@ -174,9 +174,9 @@ KeyUse pressKey(eng::World& world, std::string_view name) {
 KeyUse pressPadButton(eng::World& world, std::string_view name) {
   if (!listed(kPadButtons, name)) return KeyUse::Unknown;
   world.input().noteDevice(eng::Device::Pad);
-  if (world.ads().network.playing()) {
+  if (world.ads().network().playing()) {
     if (name != "b") return KeyUse::Unused;
-    world.ads().network.closeEarly();
+    world.ads().network().closeEarly();
     return KeyUse::Used;
   }
   if (name == "start") {
@@ -194,4 +194,4 @@ KeyUse pressPadButton(eng::World& world, std::string_view name) {
   return used(pressNamed(world, boundButton(kDayPad, name)));
 }
 
-}  // namespace driver
+}  // namespace game

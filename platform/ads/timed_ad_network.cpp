@@ -1,4 +1,4 @@
-#include "platform/ads/simulated_ad_network.h"
+#include "platform/ads/timed_ad_network.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,37 +7,21 @@
 
 namespace eng {
 
-namespace {
-
-AdNotice defaultNotice(AdEventKind kind) {
-  AdNotice notice{kind, {}, {}};
-  if (kind == AdEventKind::FailedToLoad) notice.message = "simulated network: load failed";
-  if (kind == AdEventKind::Rewarded) notice.reward = {"coins", 10};
-  return notice;
+TimedAdNetwork::TimedAdNetwork(RewardedVideo& video, std::function<bool()> reachable, AdTiming timing)
+    : AdNetwork(video), reachable_(std::move(reachable)), timing_(timing) {
+  worker_ = std::thread([this] { run(); });
 }
 
-}  // namespace
-
-SimulatedAdNetwork::SimulatedAdNetwork(RewardedVideo& video, Mode mode, std::function<bool()> reachable,
-                                       AdTiming timing)
-    : video_(video), mode_(mode), reachable_(std::move(reachable)), timing_(timing) {
-  video_.attach(this);
-  if (mode_ == Mode::Timed) worker_ = std::thread([this] { run(); });
-}
-
-SimulatedAdNetwork::~SimulatedAdNetwork() {
+TimedAdNetwork::~TimedAdNetwork() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
-  if (video_.backend() == this) video_.attach(nullptr);
 }
 
-void SimulatedAdNetwork::report(AdEventKind kind) { report(defaultNotice(kind)); }
-
-void SimulatedAdNetwork::report(AdNotice notice) {
+void TimedAdNetwork::report(AdNotice notice) {
   if (notice.kind == AdEventKind::Closed) {
     std::lock_guard lock(mutex_);
     if (playing_) {
@@ -48,7 +32,7 @@ void SimulatedAdNetwork::report(AdNotice notice) {
   video_.raise(std::move(notice));
 }
 
-void SimulatedAdNetwork::closeEarly() {
+void TimedAdNetwork::closeEarly() {
   std::lock_guard lock(mutex_);
   if (!playing_) return;
   playing_ = false;
@@ -56,40 +40,39 @@ void SimulatedAdNetwork::closeEarly() {
   video_.post(defaultNotice(AdEventKind::Closed));
 }
 
-bool SimulatedAdNetwork::playing() const {
+bool TimedAdNetwork::playing() const {
   std::lock_guard lock(mutex_);
   return playing_;
 }
 
-float SimulatedAdNetwork::playbackSecondsLeft() const {
+float TimedAdNetwork::playbackSecondsLeft() const {
   std::lock_guard lock(mutex_);
   if (!playing_) return 0;
   auto left = std::chrono::duration<float>(playbackEnd_ - std::chrono::steady_clock::now()).count();
   return std::max(left, 0.0f);
 }
 
-std::vector<SimulatedAdNetwork::LoadRecord> SimulatedAdNetwork::loads() const {
+std::vector<TimedAdNetwork::LoadRecord> TimedAdNetwork::loads() const {
   std::lock_guard lock(mutex_);
   return loads_;
 }
 
-int SimulatedAdNetwork::shows() const {
+int TimedAdNetwork::shows() const {
   std::lock_guard lock(mutex_);
   return shows_;
 }
 
-void SimulatedAdNetwork::load(const AdRequest& request, const std::string& unitId) {
+void TimedAdNetwork::load(const AdRequest& request, const std::string& unitId) {
   std::lock_guard lock(mutex_);
   loads_.push_back({request.serial(), unitId});
-  if (mode_ != Mode::Timed) return;
   timers_.push_back({std::chrono::steady_clock::now() + timing_.loadDelay, false, 0});
   wake_.notify_all();
 }
 
-void SimulatedAdNetwork::show() {
+void TimedAdNetwork::show() {
   std::lock_guard lock(mutex_);
   ++shows_;
-  if (mode_ != Mode::Timed || playing_) return;
+  if (playing_) return;
   playing_ = true;
   playbackEnd_ = std::chrono::steady_clock::now() + timing_.playback;
   // Posted under the lock, so the end of playback cannot be queued before them.
@@ -99,7 +82,7 @@ void SimulatedAdNetwork::show() {
   wake_.notify_all();
 }
 
-void SimulatedAdNetwork::run() {
+void TimedAdNetwork::run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (timers_.empty()) {
@@ -119,7 +102,7 @@ void SimulatedAdNetwork::run() {
   }
 }
 
-void SimulatedAdNetwork::fire(const Timer& timer) {
+void TimedAdNetwork::fire(const Timer& timer) {
   if (timer.playbackEnd) {
     if (!playing_ || timer.playbackGeneration != playbackGeneration_) return;
     playing_ = false;
@@ -133,7 +116,7 @@ void SimulatedAdNetwork::fire(const Timer& timer) {
   });
 }
 
-void SimulatedAdNetwork::finishLoad() {
+void TimedAdNetwork::finishLoad() {
   bool up = !reachable_ || reachable_();
   if (up)
     video_.raise(defaultNotice(AdEventKind::Loaded));

@@ -18,7 +18,7 @@ namespace eng {
 class World;
 }
 
-namespace driver {
+namespace game {
 
 // What became of a key.
 enum class KeyUse {
@@ -50,4 +50,4 @@ StickValue keyStick(bool up, bool down, bool left, bool right);
 // the stick moves the focus as the d-pad does.
 bool keysSteer(eng::World& world);
 
-}  // namespace driver
+}  // namespace game
