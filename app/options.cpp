@@ -83,6 +83,8 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       o.session.uiScale = percent;
     } else if (a == "--pause-on-blur") {
       o.pauseOnBlur = true;
+    } else if (a == "--guide") {
+      o.session.guide = true;
     } else if (a == "--frame-time") {
       std::string_view v = value();
       float s = 0;
@@ -101,6 +103,8 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
   // The window shows the language the player chose, else the system's; a headless run
   // Japanese unless told, so that scripts keep their transcripts.
   o.session.languageFromSettings = !o.headless;
+  // The first day's guide only for a window played by hand: a replay must see what the recording saw.
+  o.session.guide = o.session.guide || (!o.headless && !o.script && !o.record);
   return o;
 }
 
@@ -116,6 +120,7 @@ std::string usage() {
          "  --record FILE     write the window session to FILE as a script that replays it headless\n"
          "  --pause-on-blur   in the window, no frames and no sound while it does not have the focus\n"
          "  --lang ja|en      the language shown (default ja headless; in the window the one chosen, else the system's)\n"
+         "  --guide           the first day's guide even in a headless or scripted run\n"
          "  --audio-out FILE  with --headless, write the sound the run played to FILE (WAV) at its end\n"
          "  --ui-scale P      size of the controls in percent, 75 to 250 (default: the stored setting, else 100)\n"
          "  --version         print the game's name and version\n"

@@ -237,6 +237,11 @@ void InputMapper::holdStick(eng::Joystick& stick, float h, float v) {
 }
 
 void InputMapper::handle(const SDL_Event& e, eng::World& world) {
+  // Help names the controls of what the player touched last; keys and pad buttons say so
+  // through the shared key mapping.
+  if (e.type == SDL_FINGERDOWN) world.input().noteDevice(eng::Device::Touch);
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) world.input().noteDevice(eng::Device::KeyboardMouse);
+  if (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000) world.input().noteDevice(eng::Device::Pad);
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouseDown_) break;

@@ -18,6 +18,7 @@ Session::Session(const Options& options, eng::Backends backends) : options_(opti
   wo.screenWidth = options_.screenWidth;
   wo.screenHeight = options_.screenHeight;
   wo.nominalFrameTime = options_.frameTime;
+  wo.guide = options_.guide;
   wo.seed = options_.seed.value_or(1);
 
   if (!backends.store && options_.dataDir) backends.store = std::make_shared<eng::Store>(*options_.dataDir);

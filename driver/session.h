@@ -39,6 +39,9 @@ struct Options {
   // `languageFromSettings` (the window); else Japanese.
   std::optional<game::Language> language;
   bool languageFromSettings = false;
+  // The first day's guide; app/ sets it for a window played by hand (a replay must see
+  // what the recording saw) or for --guide.
+  bool guide = false;
 };
 
 class Session {

@@ -152,6 +152,7 @@ StickValue keyStick(bool up, bool down, bool left, bool right) {
 
 KeyUse pressKey(eng::World& world, std::string_view name) {
   if (!listed(kKeys, name)) return KeyUse::Unknown;
+  world.input().noteDevice(eng::Device::KeyboardMouse);
   if (world.ads().network().playing()) {
     // The video covers everything: Escape shuts it, nothing else gets through.
     if (name != "escape") return KeyUse::Unused;
@@ -172,6 +173,7 @@ KeyUse pressKey(eng::World& world, std::string_view name) {
 
 KeyUse pressPadButton(eng::World& world, std::string_view name) {
   if (!listed(kPadButtons, name)) return KeyUse::Unknown;
+  world.input().noteDevice(eng::Device::Pad);
   if (world.ads().network().playing()) {
     if (name != "b") return KeyUse::Unused;
     world.ads().network().closeEarly();

@@ -478,7 +478,10 @@ def title_stage():
                 shape("cylinder", (2.2, 0.3, 2.2), (0.9, 0.85, 0.6)), box_col((2.2, 0.3, 2.2))]),
             # Wide and deep enough to fill the title view on any screen shape.
             obj("TitleBackdrop", (4.76, 8.0, 6.0), comps=[shape("box", (30, 12, 0.1), (0.98, 0.9, 0.7))]),
-            obj("TitleFloor", (4.76, 5.6, 1.0), comps=[shape("box", (30, 0.1, 10), (0.72, 0.62, 0.5))])]
+            obj("TitleFloor", (4.76, 5.6, 1.0), comps=[shape("box", (30, 0.1, 10), (0.72, 0.62, 0.5))]),
+            # A purchase lights the stage up for a moment: a translucent golden column around what stands on it.
+            obj("StageGlow", (4.76, 7.3, 4.2), active=False,
+                comps=[dict(shape("cylinder", (2.0, 3.0, 2.0), (1, 0.7, 0.1)), alpha=0.5, castShadows=False)])]
 
 
 # ---------------------------------------------------------------- the user interface
@@ -549,6 +552,59 @@ def slider(name, lo, hi, value, calls, pos=(0, 0, 0), size=(220, 26), text="", g
     return obj(name, pos, layer="ui", comps=comps, children=[label("Text", text, (size[0], 24), 18, pos=caption)])
 
 
+def total_label(name, text, active=None):
+    # A total on the title; its change pops beside it (on a plate: the backdrop varies) and rises away.
+    o = label(name, text, (240, 40), 26, align="middleLeft", active=active, grid=True, pivot=LEFT)
+    o["children"] = [label("plus", "", (100, 34), 24, color=(1, 1, 1, 1), pos=(300, 0, 0), active=False,
+                           backing=(0, 0, 0, 0.6))]
+    return o
+
+
+def cheer():
+    # The purchase's banner over the stage; no grid point: anchored above the stage on any screen.
+    banner = label("banner", "", (560, 48), 28, color=(0.35, 0.2, 0, 1), active=False, backing=(1, 0.92, 0.55, 0.95))
+    banner["components"][0].update({"anchored": True, "anchor": [0.5, 0.72]})
+    return obj("Cheer", (0, 0, 0), layer="ui", comps=[
+        {"type": "Cheer", "banner": "Canvas/Cheer/banner", "glow": "StageGlow", "popGold": "Canvas/goldtext/plus",
+         "popSinrai": "Canvas/sinraitext/plus", "popNinki": "Canvas/ninkitext/plus"}], children=[banner])
+
+
+def guide(mc):
+    # The first day's hints, on a plate in the free band at the foot of a 1280x720 screen, between the
+    # joystick and the action button; no grid point: anchored there on any screen.
+    plate = obj("plate", (-40, 60, 0), layer="ui", active=False, comps=[
+        {"type": "RectTransform", "size": [560, 64], "anchored": True, "anchor": [0.5, 0]},
+        {"type": "Image", "color": [0.1, 0.2, 0.35, 0.92], "raycastTarget": False}], children=[
+        label("hint", "", (470, 60), 19, color=(1, 1, 1, 1), pos=(-40, 0, 0)),
+        button("skip", tx("guide.skip"), (64, 48), [bind("Canvas/Guide", "Guide", "Skip")], pos=(240, 0, 0), grid=False, font=18)])
+    return obj("Guide", (0, 0, 0), layer="ui", comps=[
+        {"type": "Guide", "manager": mc, "plate": "Canvas/Guide/plate", "resetBt": "Canvas/Setting/guideagain"}],
+        children=[plate])
+
+
+def berserk_sign(mc):
+    red = [0.9, 0.1, 0.15]
+
+    def plate(name, size, anchor, color):
+        # Far longer than any screen, so the border reaches every edge.
+        return obj(name, (0, 0, 0), layer="ui", comps=[
+            {"type": "RectTransform", "size": list(size), "anchored": True, "anchor": list(anchor)},
+            {"type": "Image", "color": color, "raycastTarget": False}])
+
+    badge = label("badge", tx("berserk.badge"), (180, 40), 22, color=(1, 1, 1, 1), backing=red + [0.9])
+    badge["components"][0].update({"anchored": True, "anchor": [0, 1]})
+    badge["position"] = [186, -200, 0]
+    sign = obj("sign", (0, 0, 0), layer="ui", active=False, children=[
+        plate("tint", (8000, 8000), (0.5, 0.5), red + [0.08]),
+        plate("top", (8000, 24), (0.5, 1), red + [0.75]),
+        plate("bottom", (8000, 24), (0.5, 0), red + [0.75]),
+        plate("left", (24, 8000), (0, 0.5), red + [0.75]),
+        plate("right", (24, 8000), (1, 0.5), red + [0.75]),
+        badge])
+    return obj("Berserk", (0, 0, 0), layer="ui", comps=[{"type": "BerserkSign", "manager": mc, "sign": "Canvas/Berserk/sign"}],
+               children=[sign])
+
+
 def exit_button():
     # The pause button hangs below the exit button, so that it is shown with it for the day.
     b = button("ExitBt", tx("day.leave"), (140, 60), each("kekka"), font=20, color=(0.8, 0.85, 1, 0.95))
@@ -582,9 +638,9 @@ def canvas():
         button("playerchange Up", "▶", (90, 90), [bind(mc, "camera", "chup")], font=40),
         button("playerchange Down", "◀", (90, 90), [bind(mc, "camera", "chdown")], font=40),
         # The scoreboard and the question label have grid points of their own.
-        label("goldtext", tx("score.sales.start"), (240, 40), 26, align="middleLeft", active=True, grid=True, pivot=LEFT),
-        label("sinraitext", tx("score.trust.start"), (240, 40), 26, align="middleLeft", grid=True, pivot=LEFT),
-        label("ninkitext", tx("score.popularity.start"), (240, 40), 26, align="middleLeft", grid=True, pivot=LEFT),
+        total_label("goldtext", tx("score.sales.start"), active=True),
+        total_label("sinraitext", tx("score.trust.start")),
+        total_label("ninkitext", tx("score.popularity.start")),
         button("watchads", tx("title.watchads"), (150, 80), [bind(mc, "camera", "watchAds")], font=18, color=(0.6, 0.9, 0.6, 0.95)),
         button("privacy", tx("title.privacy"), (128, 50), [bind(mc, "camera", "PrivacyPolisy")], font=16),
         button("othergames", tx("title.otherGames"), (128, 50), [bind(mc, "camera", "OtherGame")], font=16),
@@ -601,6 +657,10 @@ def canvas():
             label("Text", tx("promo.text"), (400, 100), 22, color=(1, 1, 1, 1), pos=(0, 45, 0)),
             button("sendengo", tx("promo.go"), (160, 60), [bind(mc, "camera", "SendenGo")], pos=(-95, -60, 0), grid=False, font=20),
             button("sendenexit", tx("promo.close"), (160, 60), [bind(mc, "camera", "SendenExit")], pos=(95, -60, 0), grid=False, font=20)]),
+        cheer(),
+        # Berserk mode's sign, under the day's controls: a red tint and border over the view and
+        # a badge below the meters, for as long as the mode lasts.
+        berserk_sign(mc),
         # Day controls.
         button("Attack", tx("action.call"), (120, 120), each("kick"), font=26, color=(1, 0.6, 0.5, 0.95)),
         button("LayUpBt", tx("item.pickup"), (110, 110), each("LayUp"), font=24, active=False),
@@ -614,6 +674,7 @@ def canvas():
         button("a1", "", (540, 70), each("A1"), font=22),
         button("a2", "", (540, 70), each("A2"), font=22),
         button("a3", "", (540, 70), each("A3"), font=22),
+        guide(mc),
         # The day's meters: read-only bars the game fills.
         slider("Slider", 0, 200, 0, [], text=tx("day.sales.start"), size=(180, 26), pivot=LEFT, interactable=False),
         slider("Slider1", 0, 100, 50, [], text=tx("day.trust.start"), size=(180, 26), pivot=LEFT, interactable=False),
@@ -647,7 +708,10 @@ def canvas():
             button("Language", tx("settings.language"), (150, 34), [bind("Languages", "languages", "Next")],
                    pos=(295, 135, 0), grid=False, font=16),
             button("quit", tx("settings.quit"), (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
-                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97))]),
+                   grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
+            # Shown once the first day's guide was played: the next day shows it again.
+            button("guideagain", tx("settings.guideAgain"), (150, 36), [bind("Canvas/Guide", "Guide", "Reset")], pos=(-280, 135, 0),
+                   grid=False, font=16, active=False)]),
         # Quitting asks first; it draws over the settings panel.
         obj("QuitAsk", (0, 0, 0), layer="ui", active=False, comps=[
             {"type": "RectTransform", "size": [420, 200], "anchored": True, "anchor": [0.5, 0.5]},
@@ -661,8 +725,21 @@ def canvas():
             {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 1]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
             label("Text", tx("info.text"),
-                  (580, 380), 24)]),
+                  (580, 380), 24),
+            # The day's result only: a heading, the totals as booked beside the three gains (same
+            # font and lines, so they line up), a note when a total stopped at 0, and the way on.
+            label("heading", tx("result.heading"), (580, 44), 30, pos=(0, 160, 0), active=False),
+            label("totals", "", (150, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(240, 0, 0),
+                  active=False),
+            label("note", "", (580, 28), 18, color=(0.5, 0.3, 0.1, 1), pos=(0, -85, 0), active=False),
+            button("next", tx("result.next"), (200, 56), [bind(mc, "camera", "kekkapush")], pos=(0, -160, 0), grid=False,
+                   font=22, color=(1, 0.85, 0.3, 0.97), active=False)]),
     ]
+    # The meters' captions change colour with each answer: a dark plate keeps red and green
+    # readable over any part of the office behind them.
+    for meter in ctrls:
+        if meter["name"] in ("Slider", "Slider1", "Slider2"):
+            meter["children"][0]["components"].insert(1, {"type": "Image", "color": [0, 0, 0, 0.55], "raycastTarget": False})
     return obj("Canvas", layer="ui", comps=[{"type": "Canvas"}], children=ctrls)
 
 
@@ -679,6 +756,7 @@ def manager():
         "score": "Canvas/goldtext", "score1": "Canvas/sinraitext", "score2": "Canvas/ninkitext",
         "atbt": "Canvas/Attack", "exitBt": "Canvas/ExitBt", "hackBt": "Canvas/HakyoBt", "kekkaboard": "Canvas/Kekka",
         "Audio": "Main Camera/Click", "AudioMixer": "Main Camera", "bgms": "Canvas/Setting/bgms", "ses": "Canvas/Setting/ses",
+        "cheer": "Canvas/Cheer",
         "HumanCount": 0,
     }
     mc.update(refs)

@@ -1,6 +1,7 @@
 // Declares the boss to the registry: every field by its name (scene fields and
 // working state) and every method the scene, delayed calls or the driver call by name.
 #include "game/boss/bank.h"
+#include "game/boss/berserk_sign.h"
 #include "game/boss/player.h"
 #include "game/manager/camera.h"
 #include "game/staff/enemy.h"
@@ -119,9 +120,15 @@ void player::describe(eng::TypeBuilder<player>& t) {
       .method("kekka", &player::kekka);
 }
 
+void BerserkSign::describe(eng::TypeBuilder<BerserkSign>& t) {
+  t.field("manager", &BerserkSign::manager).field("sign", &BerserkSign::sign);
+}
+
 void registerBossTypes(eng::Registry& reg) {
   auto t = reg.define<player>("player");
   player::describe(t);
+  auto s = reg.define<BerserkSign>("BerserkSign");
+  BerserkSign::describe(s);
   reg.readout("bank", [] { return bankToJson(); });
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
+#include "game/boss/result_board.h"
 #include "game/manager/camera.h"
 #include "game/progress/progress.h"
 #include "game/text/texts.h"
@@ -32,7 +33,9 @@ void player::kekka() {
   ca->gamestance = 1;
 
   // The three totals are booked together: a crash leaves all of them or none.
+  const Totals before = Progress(world().store()).totals();
   Progress::bookDay(world().store(), gains.sales, gains.trust, gains.popularity);
+  if (ca->kekkaboard) result_board::show(*ca->kekkaboard, before, gains, Progress(world().store()).totals());
 }
 
 }  // namespace game

@@ -32,6 +32,7 @@ class TypeBuilder;
 namespace game {
 
 class enemy;
+class Cheer;
 
 class camera : public eng::Component {
  public:
@@ -55,6 +56,7 @@ class camera : public eng::Component {
   eng::Ref<eng::AudioSource> Audio;        // the click, also played when staff is struck
   eng::Ref<eng::AudioMixer> AudioMixer;    // parameters "BGM" and "SE"
   eng::Ref<eng::Slider> bgms, ses;
+  eng::Ref<Cheer> cheer;  // the title's moments of feedback: purchases and changed totals
 
   // --- progress ---
   std::int32_t gold = 0;    // total sales

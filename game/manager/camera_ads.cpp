@@ -1,5 +1,6 @@
 // The watch-video button and the bonus a watched video grants.
 #include "game/ads/ads.h"
+#include "game/feel/cheer.h"
 #include "game/feel/cues.h"
 #include "game/manager/camera.h"
 #include "game/manager/manager_detail.h"
@@ -21,7 +22,9 @@ void camera::watchAds() {
 }
 
 void camera::adBonus() {
-  takeTotals(progress().grant({gold, sinrai, ninki}, 70));
+  const Totals before{gold, sinrai, ninki};
+  takeTotals(progress().grant(before, 70));
+  if (cheer) cheer->changed(before, progress().totals());
   feel::cue(world(), "bonus");
   show(situgi, true);
   manager_detail::setLabel(situgi, text("ads.bonus"));

@@ -2,6 +2,7 @@
 // the small buttons: back to the title, the board, the click.
 #include <array>
 
+#include "game/feel/cheer.h"
 #include "game/feel/cues.h"
 #include "game/manager/camera.h"
 #include "game/manager/entries.h"
@@ -24,10 +25,15 @@ void camera::play() {
   if (purchases_.wouldBuy(male, {gold, sinrai, ninki})) {
     // Paid from the totals as stored now: another game on the same data
     // directory may have booked a day or spent them meanwhile.
-    const bool bought = progress().buy(carouselEntry(male).key, {gold, sinrai, ninki}, purchases_.price());
+    const Totals before{gold, sinrai, ninki};
+    const bool bought = progress().buy(carouselEntry(male).key, before, purchases_.price());
     takeTotals(progress().totals());
     if (!bought) return;
     feel::cue(world(), "purchase");
+    if (cheer) {
+      cheer->changed(before, progress().totals());
+      cheer->bought(purchaseLine(male));
+    }
     *flag = true;
     if (male >= kFirstAxeEntry) {
       const int k = male - kFirstAxeEntry;

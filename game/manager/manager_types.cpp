@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/manager/buuton_transform.h"
+#include "game/feel/cheer.h"
 #include "game/manager/camera.h"
 #include "game/manager/options.h"
 #include "game/manager/pause.h"
@@ -108,6 +109,7 @@ void camera::describe(eng::TypeBuilder<camera>& t) {
       .field("AudioMixer", &camera::AudioMixer)
       .field("bgms", &camera::bgms)
       .field("ses", &camera::ses)
+      .field("cheer", &camera::cheer)
       .field("gold", &camera::gold)
       .field("sinrai", &camera::sinrai)
       .field("ninki", &camera::ninki)

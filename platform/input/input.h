@@ -23,6 +23,9 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+// The kind of input the player used last, for help that names its controls.
+enum class Device { KeyboardMouse, Touch, Pad };
+
 class Input {
  public:
   // Throws std::invalid_argument unless both are positive.
@@ -47,6 +50,9 @@ class Input {
   // Touches appear in the next frame, in the order queued.
   void queueTouch(const Touch& touch);
   void queueRelease() { releaseQueued_ = true; }
+  // What the player used last; keyboard and mouse until told otherwise.
+  void noteDevice(Device d) { device_ = d; }
+  Device device() const { return device_; }
 
  private:
   int width_, height_;
@@ -54,6 +60,7 @@ class Input {
   std::vector<Touch> current_, queued_;
   bool released_ = false;
   bool releaseQueued_ = false;
+  Device device_ = Device::KeyboardMouse;
 };
 
 }  // namespace eng

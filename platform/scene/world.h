@@ -44,6 +44,8 @@ struct WorldOptions {
   int screenHeight = 720;
   float nominalFrameTime = 1.0f / 60.0f;
   std::uint32_t seed = 1;
+  // The first day's guide may show: a player's own session, not a script's (the game's guide).
+  bool guide = false;
 };
 
 class World {

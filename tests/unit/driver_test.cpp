@@ -152,6 +152,24 @@ TEST(DriverOptions, EveryOption) {
   EXPECT_TRUE(o.version);
 }
 
+// The first day's guide shows in a window played by hand, or when asked for; a replay
+// must see what its recording saw.
+TEST(DriverOptions, GuideOnlyForAWindowPlayedByHand) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool guide;
+  };
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{"--headless"}, false},
+      {{"--script", "s.txt"}, false},
+      {{"--record", "r.txt"}, false},
+      {{"--headless", "--guide"}, true},
+      {{"--script", "s.txt", "--guide"}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse(c.args).session.guide, c.guide) << c.args.size();
+}
+
 TEST(DriverOptions, ErrorsNameTheOption) {
   struct Case {
     std::vector<std::string_view> args;

@@ -476,6 +476,23 @@ TEST_F(BossTest, TwoScoringsEachRunTheirOwnRefresh) {
   EXPECT_TRUE(sameColor(label("Canvas/Slider1").color, kWhite));
 }
 
+TEST_F(BossTest, BerserkSignLastsAsLongAsTheMode) {
+  const auto sign = [&] {
+    frames(1);
+    return obj("Berserk/sign").activeSelf();
+  };
+  EXPECT_FALSE(sign());
+  boss->HakyoBtPush();
+  EXPECT_TRUE(sign());
+  boss->HakyoBtPush();
+  EXPECT_FALSE(sign());
+  // However the mode is set, and only while a day runs.
+  setState("HakMode", true);
+  EXPECT_TRUE(sign());
+  manager->gamestance = 1;
+  EXPECT_FALSE(sign());
+}
+
 // --- day result ---
 
 TEST_F(BossTest, DayResultBooksTheGainsWithFloorsOnTheStoredTotals) {
@@ -484,19 +501,20 @@ TEST_F(BossTest, DayResultBooksTheGainsWithFloorsOnTheStoredTotals) {
     int storedGold, storedTrust, storedPopularity;
     long long gainTrust, gainPopularity;
     int gold, sinrai, ninki;
+    bool floored;  // the board says a total stopped at 0
   };
   constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
   const Case cases[] = {
-      {37, 62, 71, 100, 5, 10, 12, -21, 137, 17, 0},  // the worked example
-      {0, 50, 50, 3, 4, 5, 0, 0, 3, 4, 5},             // neutral day
-      {0, 0, 0, 0, 30, 0, -50, 50, 0, 0, 50},          // trust floored, the board shows -50
-      {9, 80, 20, -20, 0, 100, 30, 30, -11, 30, 130},  // sales has no floor
+      {37, 62, 71, 100, 5, 10, 12, -21, 137, 17, 0, true},  // the worked example
+      {0, 50, 50, 3, 4, 5, 0, 0, 3, 4, 5, false},             // neutral day
+      {0, 0, 0, 0, 30, 0, -50, 50, 0, 0, 50, true},          // trust floored, the board shows -50
+      {9, 80, 20, -20, 0, 100, 30, 30, -11, 30, 130, false},  // sales has no floor
       // Sums held at the int's limits instead of wrapping.
-      {100, 50, 50, 2147483600, 0, 0, 0, 0, kMax, 0, 0},
-      {0, 100, 0, 0, kMax - 10, kMax, 50, 50, 0, kMax, kMax},
-      {-100, 50, 50, kMin + 10, 0, 0, 0, 0, kMin, 0, 0},
+      {100, 50, 50, 2147483600, 0, 0, 0, 0, kMax, 0, 0, false},
+      {0, 100, 0, 0, kMax - 10, kMax, 50, 50, 0, kMax, kMax, false},
+      {-100, 50, 50, kMin + 10, 0, 0, 0, 0, kMin, 0, 0, false},
       // Figures at their own limits: the gains are worked out without wrapping too.
-      {0, kMin, kMin, 0, kMax, 0, -2147483698LL, 2147483698LL, 0, 0, kMax},
+      {0, kMin, kMin, 0, kMax, 0, -2147483698LL, 2147483698LL, 0, 0, kMax, true},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -517,6 +535,12 @@ TEST_F(BossTest, DayResultBooksTheGainsWithFloorsOnTheStoredTotals) {
     EXPECT_EQ(store.getInt("gold", -1), c.gold);
     EXPECT_EQ(store.getInt("sinrai", -1), c.sinrai);
     EXPECT_EQ(store.getInt("ninki", -1), c.ninki);
+    // Beside the gains, the totals as stored after the booking, and the way back to the title.
+    for (const char* part : {"Canvas/Kekka/heading", "Canvas/Kekka/totals", "Canvas/Kekka/next"})
+      EXPECT_TRUE(obj(part).activeSelf()) << part;
+    EXPECT_EQ(label("Canvas/Kekka/totals").text, "→ 計 " + std::to_string(c.gold) + "\n→ 計 " +
+                                                    std::to_string(c.sinrai) + "\n→ 計 " + std::to_string(c.ninki));
+    EXPECT_EQ(label("Canvas/Kekka/note").text.empty(), !c.floored) << c.storedTrust << " " << c.gainTrust;
 
     // Booked once: pressing the exit control again changes nothing.
     manager->gamestance = 0;
