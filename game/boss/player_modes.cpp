@@ -7,6 +7,7 @@
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
 #include "game/feel/cues.h"
+#include "game/layers.h"
 #include "game/staff/joy.h"
 #include "game/text/texts.h"
 #include "platform/anim/anim.h"
@@ -21,18 +22,10 @@ using boss_detail::show;
 
 namespace {
 
-constexpr int kItemLayer = 0;
-constexpr int kBossLayer = 10;
-constexpr int kQuestionSeatLayer = 11;
-constexpr int kTalkEndLayer = 15;
-constexpr int kChairLayer = 16;
-constexpr int kThrownLayer = 17;
-constexpr int kRestSeatLayer = 19;
-
 constexpr float kThrowImpulse = 20.0f;
 constexpr float kThrowPitch = 22.0f;  // degrees below the facing, about world X
 
-bool isSeat(int layer) { return layer == kQuestionSeatLayer || layer == kRestSeatLayer; }
+bool isSeat(int layer) { return layer == layers::kQuestionSeat || layer == layers::kRestSeat; }
 
 // Hangs the item in the hand: it follows the hand and passes through things.
 void attach(eng::GameObject& item, eng::Transform* hand) {
@@ -61,13 +54,13 @@ bool isAxeName(std::string_view name) {
 }
 
 bool Carry::reach(eng::GameObject& other, int bossLayer) {
-  if ((other.layer != kItemLayer && other.layer != kChairLayer) || bossLayer != kBossLayer || ItemGet) return false;
+  if ((other.layer != layers::kItem && other.layer != layers::kChair) || bossLayer != layers::kBoss || ItemGet) return false;
   GetItem = &other;
   return true;
 }
 
 void Carry::leave(const eng::GameObject& other, int bossLayer) {
-  if (other.layer == kItemLayer && bossLayer == kBossLayer && !ItemGet) GetItem.reset();
+  if (other.layer == layers::kItem && bossLayer == layers::kBoss && !ItemGet) GetItem.reset();
 }
 
 int Carry::pickUp(eng::Transform* hand) {
@@ -93,7 +86,7 @@ eng::GameObject* Carry::throwAlong(eng::Quaternion facing) {
   // A second pending throw acts on the object already flying, as the hand still names it.
   if (!GetItem) return nullptr;
   eng::GameObject& item = *GetItem;
-  item.layer = kThrownLayer;
+  item.layer = layers::kThrown;
   GetItemThrowObj = GetItem;
   detach(item);
   ItemGet = false;
@@ -106,7 +99,7 @@ eng::GameObject* Carry::throwAlong(eng::Quaternion facing) {
 }
 
 void Carry::landed() {
-  if (GetItemThrowObj) GetItemThrowObj->layer = kItemLayer;
+  if (GetItemThrowObj) GetItemThrowObj->layer = layers::kItem;
 }
 
 void player::raiseFlag(std::string_view name) {
@@ -232,7 +225,7 @@ void player::onCollisionEnter(const eng::Collision& c) {
       (*a)->setBool("run", false);
       (*a)->setBool("wait", false);
     }
-    if (layer == kRestSeatLayer) {
+    if (layer == layers::kRestSeat) {
       sittime = 1.0f;
       HakyoAttack(0, 4);
     } else {
@@ -249,7 +242,7 @@ void player::onCollisionExit(const eng::Collision&) {
 void player::onTriggerExit(eng::Collider& other) {
   const int layer = other.gameObject().layer;
   carry_.leave(other.gameObject(), gameObject().layer);
-  if (layer == kTalkEndLayer) show(TalkBt, false);
+  if (layer == layers::kTalkEnd) show(TalkBt, false);
   if (isSeat(layer) && !HakMode) {
     other.isTrigger = false;  // solid again; the body stays kinematic
     SitMode = false;

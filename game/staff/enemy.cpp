@@ -2,6 +2,7 @@
 
 #include "game/boss/player.h"
 #include "game/feel/cues.h"
+#include "game/layers.h"
 #include "game/manager/camera.h"
 #include "game/staff/joy.h"
 #include "game/staff/staff_detail.h"
@@ -79,13 +80,13 @@ void enemy::lateUpdate() {
 void enemy::onTriggerEnter(eng::Collider& other) {
   const int layer = other.gameObject().layer;
   // The tests do not stop after a match: a struck employee still runs the rest this frame.
-  if (layer == kCallLayer) Oide = !Oide;
-  if (layer == kStrikeLayer || layer == kThrownLayer) {
+  if (layer == layers::kCall) Oide = !Oide;
+  if (layer == layers::kStrike || layer == layers::kThrown) {
     feel::staffHit(world(), other.gameObject(), transform().position());
     struck();
   }
-  if (layer == kChairLayer && Sitting > 0) sitDown(other);
-  if (layer == kProximityLayer && Sitting == 1) {
+  if (layer == layers::kChair && Sitting > 0) sitDown(other);
+  if (layer == layers::kProximity && Sitting == 1) {
     Sitting = 2;
     if (agent) agent->setStopped(true);
     refre();

@@ -3,6 +3,7 @@
 #include "game/boss/player.h"
 #include "game/controls.h"
 #include "game/feel/cues.h"
+#include "game/layers.h"
 #include "game/manager/camera.h"
 #include "game/staff/staff_detail.h"
 #include "platform/anim/anim.h"
@@ -78,7 +79,7 @@ void HumanSc::update() {
 
 void HumanSc::onTriggerEnter(eng::Collider& other) {
   const int layer = other.gameObject().layer;
-  if (layer == kCallLayer) {
+  if (layer == layers::kCall) {
     if (Oide) {
       Oide = false;
       stance = false;
@@ -88,12 +89,12 @@ void HumanSc::onTriggerEnter(eng::Collider& other) {
       stance = true;
     }
   }
-  if (layer == kThrownLayer || layer == kStrikeLayer) feel::staffHit(world(), other.gameObject(), transform().position());
-  if (layer == kThrownLayer) {
+  if (layer == layers::kThrown || layer == layers::kStrike) feel::staffHit(world(), other.gameObject(), transform().position());
+  if (layer == layers::kThrown) {
     struck();
     return;
   }
-  if (layer == kStrikeLayer) {
+  if (layer == layers::kStrike) {
     struck();
     // A strike ends any open question of the boss who struck.
     if (player* boss = bossAbove(other)) {
@@ -105,7 +106,7 @@ void HumanSc::onTriggerEnter(eng::Collider& other) {
     }
     return;
   }
-  if (layer == kProximityLayer) {
+  if (layer == layers::kProximity) {
     refre();
     setFlag("walk", false);
     setFlag("wait", true);
@@ -117,7 +118,7 @@ void HumanSc::onTriggerEnter(eng::Collider& other) {
 }
 
 void HumanSc::onTriggerExit(eng::Collider& other) {
-  if (other.gameObject().layer != kProximityLayer) return;
+  if (other.gameObject().layer != layers::kProximity) return;
   refre();
   setFlag("walk", true);
   setFlag("wait", false);

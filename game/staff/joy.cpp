@@ -2,6 +2,7 @@
 
 #include "game/boss/player.h"
 #include "game/feel/cues.h"
+#include "game/layers.h"
 #include "game/manager/camera.h"
 #include "game/staff/staff_detail.h"
 #include "platform/audio/audio.h"
@@ -27,7 +28,7 @@ void joy::start() {
 
 void joy::onCollisionEnter(const eng::Collision& c) {
   const eng::GameObject* other = c.gameObject;
-  if (!other || other->layer != staff_detail::kBossLayer || other->tag != "Player") return;
+  if (!other || other->layer != layers::kBoss || other->tag != "Player") return;
   const player* toucher = other->getComponent<player>();
   if (!toucher || !toucher->HakMode) return;
   if (ca && ca->Audio) ca->Audio->play();

@@ -11,14 +11,6 @@ class player;
 
 namespace game::staff_detail {
 
-// Layers of the boss's volumes and of what it throws or carries.
-inline constexpr int kProximityLayer = 7;
-inline constexpr int kBossLayer = 10;
-inline constexpr int kStrikeLayer = 12;
-inline constexpr int kChairLayer = 16;
-inline constexpr int kThrownLayer = 17;
-inline constexpr int kCallLayer = 18;
-
 // A ragdoll appears this far above the struck character, so it does not start in the floor.
 inline constexpr float kRagdollLift = 1.1f;
 
