@@ -78,32 +78,38 @@ enum class Slot : std::uint8_t { None, BodyChild, Own };
 // The local poses, active flags and component counts of a transform and its parents
 // as a sync last read them. World poses and scales, the shown flag and a collider's
 // body are functions of these alone: while the chain compares equal, none of them
-// needs working out again.
+// needs working out again. While the world's hierarchy epoch is the one of the last
+// reading and no transform of the chain counts a write since, it is equal without
+// comparing; otherwise it is compared as read.
 class ChainState {
  public:
-  bool same(const Transform& from) const {
-    if (length_ == 0) return false;
-    const Transform* t = &from;
-    for (int i = 0; i < length_; ++i, t = t->parent()) {
-      const Level& l = levels_[i];
-      if (t != l.t) return false;
-      const GameObject& o = t->gameObject();
-      if (!(t->localPosition() == l.position) || !(t->localRotation() == l.rotation) ||
-          !(t->localScale() == l.scale) || o.activeSelf() != l.active || o.components().size() != l.components)
-        return false;
+  bool same(const Transform& from, std::uint64_t epoch) {
+    if (length_ == 0 || unequal_) return false;
+    if (epoch == epoch_ && levels_[0].t == &from) {
+      int i = 0;
+      while (i < length_ && levels_[i].t->writes() == levels_[i].writes) ++i;
+      if (i == length_) return true;
     }
-    return t == nullptr;  // and no new parent above the old root
+    if (!sameAsRead(from)) return false;
+    epoch_ = epoch;
+    for (int i = 0; i < length_; ++i) levels_[i].writes = levels_[i].t->writes();
+    return true;
   }
-  void take(const Transform& from) {
+  void take(const Transform& from, std::uint64_t epoch) {
     length_ = 0;
+    unequal_ = false;
+    epoch_ = epoch;
     for (const Transform* t = &from; t; t = t->parent()) {
       if (length_ == kMaxDepth) {
         length_ = 0;  // too deep to keep: read afresh every time
         return;
       }
       const GameObject& o = t->gameObject();
-      levels_[length_++] = {t, t->localPosition(), t->localRotation(), t->localScale(), o.activeSelf(),
-                            o.components().size()};
+      const Level l{t, t->localPosition(), t->localRotation(), t->localScale(), o.activeSelf(),
+                    o.components().size(), t->writes()};
+      // A value that is not equal to itself (NaN) never compares equal: read afresh every time.
+      if (!(l.position == l.position) || !(l.rotation == l.rotation) || !(l.scale == l.scale)) unequal_ = true;
+      levels_[length_++] = l;
     }
   }
   void forget() { length_ = 0; }
@@ -117,9 +123,24 @@ class ChainState {
     Vector3 scale;
     bool active;
     std::size_t components;
+    std::uint64_t writes;
   };
+  bool sameAsRead(const Transform& from) const {
+    const Transform* t = &from;
+    for (int i = 0; i < length_; ++i, t = t->parent()) {
+      const Level& l = levels_[i];
+      if (t != l.t) return false;
+      const GameObject& o = t->gameObject();
+      if (!(t->localPosition() == l.position) || !(t->localRotation() == l.rotation) ||
+          !(t->localScale() == l.scale) || o.activeSelf() != l.active || o.components().size() != l.components)
+        return false;
+    }
+    return t == nullptr;  // and no new parent above the old root
+  }
   std::array<Level, kMaxDepth> levels_;
   int length_ = 0;
+  bool unequal_ = false;
+  std::uint64_t epoch_ = 0;
 };
 
 // A collider's own fields that a sync reads.

@@ -163,11 +163,12 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
   if (r.kind == ShapeKind::None) return;
   Collider& c = *r.c;
   const ColliderFields fields = fieldsOf(r.kind, c);
-  if (!refreshAll && r.seenVersion == bodiesVersion && fields == r.seenFields && r.seenChain.same(c.transform()))
+  const std::uint64_t epoch = world.hierarchyEpoch();
+  if (!refreshAll && r.seenVersion == bodiesVersion && fields == r.seenFields && r.seenChain.same(c.transform(), epoch))
     return;
   r.seenFields = fields;
   r.seenVersion = bodiesVersion;
-  r.seenChain.take(c.transform());
+  r.seenChain.take(c.transform(), epoch);
   const bool active = c.isActiveAndEnabled();
   // Out of Bullet and staying out: nothing Bullet holds can be out of date.
   if (!active && r.slot == Slot::None) return;
@@ -375,9 +376,9 @@ void Physics::Impl::rebuild(BodyRec& b) {
 // Kinematic bodies go where their transforms are; dynamic ones only when code moved them.
 void Physics::Impl::follow(BodyRec& b) {
   const Transform& t = b.rb->transform();
-  if (b.followed.same(t)) return;
+  if (b.followed.same(t, world.hierarchyEpoch())) return;
   followNow(b, t);
-  b.followed.take(t);
+  b.followed.take(t, world.hierarchyEpoch());
 }
 
 void Physics::Impl::followNow(BodyRec& b, const Transform& t) {
@@ -430,7 +431,7 @@ void Physics::Impl::writeBack() {
     const Transform& t = b->rb->transform();
     b->writtenPos = t.position();
     b->writtenRot = t.rotation();
-    b->followed.take(t);
+    b->followed.take(t, world.hierarchyEpoch());
   }
 }
 

@@ -151,6 +151,9 @@ class World {
   // component started, joined, was enabled or disabled; an object was shown, hidden,
   // re-parented or destroyed. The phases then check each component again.
   void hierarchyChanged() { ++hierarchyEpoch_; }
+  // Moves on at each such change: while it stands still, every object keeps its parent,
+  // its active flag, its components and whether it is being destroyed.
+  std::uint64_t hierarchyEpoch() const { return hierarchyEpoch_; }
 
  protected:
   explicit World(WorldOptions options);
