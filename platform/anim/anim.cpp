@@ -308,11 +308,17 @@ bool Animator::hasFlag(std::string_view name) const {
   return false;
 }
 
-// Looked up each step: outfits are shown and hidden, and copies are re-parented.
+// Outfits are shown and hidden, and copies are re-parented: the rig found is kept only
+// until the hierarchy next changes.
 Rig* Animator::posedRig() {
   if (Rig* r = rig.get()) return r;
-  if (Rig* r = gameObject().getComponentInParent<Rig>()) return r;
-  return shownRigBelow(gameObject());
+  const std::uint64_t epoch = world().hierarchyEpoch();
+  if (foundEpoch_ != epoch) {
+    found_ = gameObject().getComponentInParent<Rig>();
+    if (!found_) found_ = shownRigBelow(gameObject());
+    foundEpoch_ = epoch;
+  }
+  return found_;
 }
 
 std::uint32_t Animator::raisedPoses() const {
