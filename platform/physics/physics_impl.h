@@ -219,6 +219,9 @@ struct BodyRec {
   btVector3 unitInertia{0, 0, 0};
 
   bool inWorld = false, dirty = true, present = false;
+  // Whether it should be in Bullet (shown, not being destroyed), as of a hierarchy epoch.
+  bool presentNow = false;
+  std::uint64_t presentEpoch = 0;
   // Switches as applied.
   bool kinematic = false, gravity = true, fx = false, fy = false, fz = false;
   float mass = -1, drag = -1, angularDrag = -1;

@@ -139,9 +139,14 @@ void Physics::Impl::applySwitches(BodyRec& b, bool force) {
 }
 
 void Physics::Impl::syncBodySwitches(BodyRec& b) {
-  const GameObject& o = b.rb->gameObject();
-  const bool present = o.shown() && !o.destroying();
-  if (refreshAll || present != b.present || b.rb->isKinematic != b.kinematic) detach(b);
+  // Shown and being destroyed change only with the hierarchy epoch.
+  const std::uint64_t epoch = world.hierarchyEpoch();
+  if (b.presentEpoch != epoch) {
+    const GameObject& o = b.rb->gameObject();
+    b.presentNow = o.shown() && !o.destroying();
+    b.presentEpoch = epoch;
+  }
+  if (refreshAll || b.presentNow != b.present || b.rb->isKinematic != b.kinematic) detach(b);
   if (!b.dirty) applySwitches(b, false);
 }
 
