@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -143,15 +144,24 @@ class ChainState {
   std::uint64_t epoch_ = 0;
 };
 
-// A collider's own fields that a sync reads.
+// A collider's own fields that a sync reads, without padding, so that two readings
+// compare bit for bit: one read again unchanged is equal; a zero that changed its sign
+// is not, and reading afresh then finds nothing to do. Readings holding a NaN (never
+// equal to itself) are never equal.
 struct ColliderFields {
-  bool enabled = false, destroying = false, trigger = false;
+  std::uint8_t enabled = 0, destroying = 0, trigger = 0, unused = 0;
   int layer = 0;
   Vector3 center, size;
   float radius = 0, height = 0;
   int direction = 0;
-  bool operator==(const ColliderFields&) const = default;
+  bool hasNaN() const {
+    return !(center == center) || !(size == size) || !(radius == radius) || !(height == height);
+  }
+  static bool same(const ColliderFields& now, const ColliderFields& seen, bool seenNaN) {
+    return std::memcmp(&now, &seen, sizeof now) == 0 && !seenNaN;
+  }
 };
+static_assert(sizeof(ColliderFields) == 11 * 4, "no padding: readings are compared bit for bit");
 
 // How a collider's body was last found, so that the search (a dynamic_cast per
 // component per object up the chain) runs again only when its answer can have changed:
@@ -176,6 +186,7 @@ struct ColliderRec {
   // What the last sync read: while all of it is the same, a sync changes nothing.
   ChainState seenChain;
   ColliderFields seenFields;
+  bool seenNaN = false;
   std::uint64_t seenVersion = 0;
 
   // What Bullet holds now.

@@ -169,9 +169,11 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
   Collider& c = *r.c;
   const ColliderFields fields = fieldsOf(r.kind, c);
   const std::uint64_t epoch = world.hierarchyEpoch();
-  if (!refreshAll && r.seenVersion == bodiesVersion && fields == r.seenFields && r.seenChain.same(c.transform(), epoch))
+  if (!refreshAll && r.seenVersion == bodiesVersion && ColliderFields::same(fields, r.seenFields, r.seenNaN) &&
+      r.seenChain.same(c.transform(), epoch))
     return;
   r.seenFields = fields;
+  r.seenNaN = fields.hasNaN();
   r.seenVersion = bodiesVersion;
   r.seenChain.take(c.transform(), epoch);
   const bool active = c.isActiveAndEnabled();
