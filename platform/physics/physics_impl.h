@@ -5,7 +5,8 @@
 // - pairs.cpp: which collider pairs Bullet may consider, and which of them touch;
 // - queries.cpp: line casts;
 // - joints.cpp: the joints ragdolls are made of;
-// - ccd.cpp: how fast small bodies sweep their path.
+// - ccd.cpp: how fast small bodies sweep their path;
+// - kinematic.cpp: kinematic bodies' velocities before a step.
 //
 // Bullet objects:
 // - a Rigidbody is one btRigidBody whose shape is a compound of the solid colliders
@@ -217,6 +218,16 @@ class BodyMotion : public btMotionState {
   btTransform pose = btTransform::getIdentity();
 };
 
+// A kinematic body's velocities as Bullet last worked them out from two equal poses:
+// while the body stands at that pose with those velocities and the step is the same,
+// working them out again gives them again.
+struct KinematicRest {
+  btTransform pose;
+  btVector3 linear, angular;
+  btScalar step = 0;
+  bool valid = false;
+};
+
 struct BodyRec {
   Rigidbody* rb = nullptr;
   std::uint64_t id = 0;
@@ -246,6 +257,7 @@ struct BodyRec {
   // Counts moves of its colliders within it (the compound's child poses): a pair that saw
   // the same count and the same world pose saw the same shape.
   std::uint64_t childMoves = 0;
+  KinematicRest rest;
 };
 
 struct JointRec {
@@ -304,7 +316,10 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   // Predicted contacts of fast bodies are not touches; drop them before reading.
   void dropPredictiveContacts();
+  // Bullet's, less the kinematic bodies it would leave bit for bit as they are.
+  void saveKinematicState(btScalar timeStep) override;
 };
+
 
 // Fast small bodies sweep their path instead of stepping through walls.
 void sweepWhenFast(btRigidBody& body, int shapes, float smallestExtent);
