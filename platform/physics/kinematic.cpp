@@ -1,4 +1,6 @@
-// Kinematic bodies' velocities before a step. Bullet works each one out from the body's
+// Kinematic bodies' velocities and static colliders' boxes before a step.
+//
+// Bullet works each kinematic body's velocities out from the body's
 // last two poses (btRigidBody::saveKinematicState); a body standing still, whose velocities
 // are still what the last working-out from that same pose gave, would get the very same
 // bits again, so it is left as it is. Everything is compared as bytes: what is skipped
@@ -47,6 +49,36 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     const bool still = sameBits(body->getInterpolationWorldTransform(), pose);
     body->saveKinematicState(timeStep);
     rec->rest = {pose, body->getLinearVelocity(), body->getAngularVelocity(), timeStep, still && timeStep != 0};
+  }
+}
+
+void DynamicsWorld::updateOwnAabb(ColliderRec& r) {
+  updateSingleAabb(r.own.get());
+  r.boxPose = r.own->getWorldTransform();
+  r.boxKnown = true;
+}
+
+// Every step Bullet works out the box of every object afresh and hands it to the
+// broadphase. A static collider's box is a function of its pose and shape alone; its
+// shape stays as built and only a sync moves it (and notes the box then), so while its
+// pose is bit for bit the one of the box the broadphase holds, that box is handed over
+// again as it is: the broadphase gets the same call with the same bytes.
+void DynamicsWorld::updateAabbs() {
+  btBroadphaseInterface* broadphase = getBroadphase();
+  for (int i = 0; i < m_collisionObjects.size(); i++) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+    const Proxy* p = proxyOf(o);
+    ColliderRec* r = p && !p->body ? p->single : nullptr;
+    if (r && r->boxKnown && o->isStaticObject() && sameBits(o->getWorldTransform(), r->boxPose)) {
+      btBroadphaseProxy* h = o->getBroadphaseHandle();
+      const btVector3 min = h->m_aabbMin, max = h->m_aabbMax;
+      broadphase->setAabb(h, min, max, m_dispatcher1);
+    } else if (r) {
+      updateOwnAabb(*r);
+    } else {
+      updateSingleAabb(o);
+    }
   }
 }
 

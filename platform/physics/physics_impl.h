@@ -6,7 +6,7 @@
 // - queries.cpp: line casts;
 // - joints.cpp: the joints ragdolls are made of;
 // - ccd.cpp: how fast small bodies sweep their path;
-// - kinematic.cpp: kinematic bodies' velocities before a step.
+// - kinematic.cpp: kinematic bodies' velocities and static colliders' boxes before a step.
 //
 // Bullet objects:
 // - a Rigidbody is one btRigidBody whose shape is a compound of the solid colliders
@@ -207,6 +207,9 @@ struct ColliderRec {
   Proxy proxy;
   btTransform ownPose;
   bool inWorld = false;
+  // The pose at which Bullet last worked out the box of `own` (false: not since it joined).
+  btTransform boxPose;
+  bool boxKnown = false;
 };
 
 // Kinematic bodies are moved through their motion state so that Bullet derives their
@@ -318,6 +321,10 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void dropPredictiveContacts();
   // Bullet's, less the kinematic bodies it would leave bit for bit as they are.
   void saveKinematicState(btScalar timeStep) override;
+  // Bullet's, less working out again the box of a static collider that has not moved.
+  void updateAabbs() override;
+  // Bullet's box of a collision object of a collider, noted as the one of its pose.
+  void updateOwnAabb(ColliderRec& r);
 };
 
 

@@ -236,7 +236,7 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
     r.ownPose = pose;
     r.own->setWorldTransform(pose);
     r.own->setInterpolationWorldTransform(pose);
-    dyn.updateSingleAabb(r.own.get());
+    dyn.updateOwnAabb(r);
   }
 }
 
@@ -295,6 +295,7 @@ void Physics::Impl::buildOwn(ColliderRec& r) {
   o.setInterpolationWorldTransform(r.ownPose);
   dyn.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   r.inWorld = true;
+  r.boxKnown = false;  // Bullet's first box leaves out the contact margin
 }
 
 void Physics::Impl::rebuild(BodyRec& b) {
