@@ -10,12 +10,12 @@
 
 namespace eng {
 
-class World;
+class Scene;
 class GameObject;
 
 class Ui {
  public:
-  explicit Ui(World& world);
+  explicit Ui(Scene& scene);
   ~Ui();
 
   // --- queued from the front end, delivered at the frame's step 1 ---
@@ -116,7 +116,7 @@ class Ui {
   const Panel* topPanelEntry() const;
   void release(int pointer);
 
-  World& world_;
+  Scene& scene_;
   std::vector<Canvas*> canvases_;  // made order
   mutable std::vector<Canvas*> sorted_;
   mutable std::vector<GameObject*> scratch_;
