@@ -75,7 +75,7 @@ class camera : public eng::Component {
  public:
   std::int32_t gamestance = 0;  // 1: no working day runs, 0: a day runs
   std::int32_t HumanCount = 0;  // live walking staff
-  // --- declared, unused ---
+  // --- kept for their names (the scene may set them, the driver reads them); no rule uses them ---
   std::int32_t touchNo = 0;
   std::int32_t water = 0;
 
