@@ -5,11 +5,11 @@
 // so that the world's module and theirs do not know each other.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/scene/layers.h"
+#include "platform/time/clock.h"
 
 namespace eng {
 
@@ -21,14 +21,6 @@ class Audio;
 class Ui;
 class Input;
 class Ads;
-
-struct Time {
-  float deltaTime = 1.0f / 60.0f;   // this frame's time; never 0
-  double time = 0;                  // game seconds since the scene first loaded
-  std::int64_t frameCount = 0;      // frames run so far
-  static constexpr float fixedDeltaTime = 0.02f;
-  static constexpr int maxFixedSteps = 5;
-};
 
 class Scene {
  public:
