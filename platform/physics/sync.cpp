@@ -5,7 +5,7 @@
 
 #include "platform/physics/components.h"
 #include "platform/physics/physics_impl.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng {
 
@@ -48,7 +48,7 @@ int depthOf(const Transform& t) {
 
 void Physics::Impl::readLayers() {
   // Runs before every step and cast: one compare of the whole matrix.
-  const std::array<std::uint32_t, 32>& m = world.layers().matrix();
+  const std::array<std::uint32_t, 32>& m = scene.layers().matrix();
   if (m != meets) {
     meets = m;
     refreshAll = true;
@@ -140,7 +140,7 @@ void Physics::Impl::applySwitches(BodyRec& b, bool force) {
 
 void Physics::Impl::syncBodySwitches(BodyRec& b) {
   // Shown and being destroyed change only with the hierarchy epoch.
-  const std::uint64_t epoch = world.hierarchyEpoch();
+  const std::uint64_t epoch = scene.hierarchyEpoch();
   if (b.presentEpoch != epoch) {
     const GameObject& o = b.rb->gameObject();
     b.presentNow = o.shown() && !o.destroying();
@@ -168,7 +168,7 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
   if (r.kind == ShapeKind::None) return;
   Collider& c = *r.c;
   const ColliderFields fields = fieldsOf(r.kind, c);
-  const std::uint64_t epoch = world.hierarchyEpoch();
+  const std::uint64_t epoch = scene.hierarchyEpoch();
   if (!refreshAll && r.seenVersion == bodiesVersion && ColliderFields::same(fields, r.seenFields, r.seenNaN) &&
       r.seenChain.same(c.transform(), epoch))
     return;
@@ -384,9 +384,9 @@ void Physics::Impl::rebuild(BodyRec& b) {
 // Kinematic bodies go where their transforms are; dynamic ones only when code moved them.
 void Physics::Impl::follow(BodyRec& b) {
   const Transform& t = b.rb->transform();
-  if (b.followed.same(t, world.hierarchyEpoch())) return;
+  if (b.followed.same(t, scene.hierarchyEpoch())) return;
   followNow(b, t);
-  b.followed.take(t, world.hierarchyEpoch());
+  b.followed.take(t, scene.hierarchyEpoch());
 }
 
 void Physics::Impl::followNow(BodyRec& b, const Transform& t) {
@@ -439,7 +439,7 @@ void Physics::Impl::writeBack() {
     const Transform& t = b->rb->transform();
     b->writtenPos = t.position();
     b->writtenRot = t.rotation();
-    b->followed.take(t, world.hierarchyEpoch());
+    b->followed.take(t, scene.hierarchyEpoch());
   }
 }
 
