@@ -5,6 +5,8 @@
 // are still what the last working-out from that same pose gave, would get the very same
 // bits again, so it is left as it is. Everything is compared as bytes: what is skipped
 // is exactly what the call would have written.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <cstring>
 
 #include "platform/physics/physics_impl.h"
@@ -52,6 +54,26 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
   }
 }
 
+bool handBoxAgain(btDbvtBroadphase& broadphase, btBroadphaseProxy* handle) {
+  auto* p = static_cast<btDbvtProxy*>(handle);
+  if (!p->leaf || p->stage == btDbvtBroadphase::STAGECOUNT) return false;
+  if (!p->leaf->volume.Contain(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax))) return false;
+  ++broadphase.m_updates_call;
+  btDbvtProxy*& from = broadphase.m_stageRoots[p->stage];
+  if (p->links[0])
+    p->links[0]->links[1] = p->links[1];
+  else
+    from = p->links[1];
+  if (p->links[1]) p->links[1]->links[0] = p->links[0];
+  btDbvtProxy*& to = broadphase.m_stageRoots[broadphase.m_stageCurrent];
+  p->stage = broadphase.m_stageCurrent;
+  p->links[0] = nullptr;
+  p->links[1] = to;
+  if (to) to->links[0] = p;
+  to = p;
+  return true;
+}
+
 void DynamicsWorld::updateOwnAabb(ColliderRec& r) {
   updateSingleAabb(r.own.get());
   r.boxPose = r.own->getWorldTransform();
@@ -64,7 +86,8 @@ void DynamicsWorld::updateOwnAabb(ColliderRec& r) {
 // pose is bit for bit the one of the box the broadphase holds, that box is handed over
 // again as it is: the broadphase gets the same call with the same bytes.
 void DynamicsWorld::updateAabbs() {
-  btBroadphaseInterface* broadphase = getBroadphase();
+  // The module's broadphase (physics.cpp).
+  auto* broadphase = static_cast<btDbvtBroadphase*>(getBroadphase());
   for (int i = 0; i < m_collisionObjects.size(); i++) {
     btCollisionObject* o = m_collisionObjects[i];
     if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
@@ -72,6 +95,7 @@ void DynamicsWorld::updateAabbs() {
     ColliderRec* r = p && !p->body ? p->single : nullptr;
     if (r && r->boxKnown && o->isStaticObject() && sameBits(o->getWorldTransform(), r->boxPose)) {
       btBroadphaseProxy* h = o->getBroadphaseHandle();
+      if (handBoxAgain(*broadphase, h)) continue;
       const btVector3 min = h->m_aabbMin, max = h->m_aabbMax;
       broadphase->setAabb(h, min, max, m_dispatcher1);
     } else if (r) {

@@ -221,6 +221,12 @@ class BodyMotion : public btMotionState {
   btTransform pose = btTransform::getIdentity();
 };
 
+// Hands Bullet's broadphase a proxy's own box again, doing exactly what setAabb with that
+// box does when the proxy is in the moving set and its fattened node holds the box: the
+// update is counted and the proxy goes to the head of the current stage's list (the tree
+// and the pairs stay). False, with nothing done, in every other case.
+bool handBoxAgain(btDbvtBroadphase& broadphase, btBroadphaseProxy* proxy);
+
 // A kinematic body's velocities as Bullet last worked them out from two equal poses:
 // while the body stands at that pose with those velocities and the step is the same,
 // working them out again gives them again.
