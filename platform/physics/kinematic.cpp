@@ -74,6 +74,16 @@ bool handBoxAgain(btDbvtBroadphase& broadphase, btBroadphaseProxy* handle) {
   return true;
 }
 
+void DynamicsWorld::updateBodyAabb(BodyRec& b) {
+  btRigidBody& body = *b.body;
+  updateSingleAabb(&body);
+  b.boxPose = body.getWorldTransform();
+  b.boxShape = body.getCollisionShape();
+  b.boxMoves = b.childMoves;
+  // A box too large to be sane takes the body out of the simulation instead of reaching the broadphase.
+  b.boxKnown = body.getActivationState() != DISABLE_SIMULATION;
+}
+
 void DynamicsWorld::updateOwnAabb(ColliderRec& r) {
   updateSingleAabb(r.own.get());
   r.boxPose = r.own->getWorldTransform();
@@ -100,6 +110,18 @@ void DynamicsWorld::updateAabbs() {
       broadphase->setAabb(h, min, max, m_dispatcher1);
     } else if (r) {
       updateOwnAabb(*r);
+    } else if (BodyRec* b = p && !p->single ? p->body : nullptr) {
+      // A kinematic body's box, likewise, while its pose, its shape and the poses of its
+      // colliders within it are as they were.
+      if (b->boxKnown && o->isKinematicObject() && sameBits(o->getWorldTransform(), b->boxPose) &&
+          o->getCollisionShape() == b->boxShape && b->childMoves == b->boxMoves) {
+        btBroadphaseProxy* h = o->getBroadphaseHandle();
+        if (handBoxAgain(*broadphase, h)) continue;
+        const btVector3 min = h->m_aabbMin, max = h->m_aabbMax;
+        broadphase->setAabb(h, min, max, m_dispatcher1);
+      } else {
+        updateBodyAabb(*b);
+      }
     } else {
       updateSingleAabb(o);
     }

@@ -267,6 +267,12 @@ struct BodyRec {
   // the same count and the same world pose saw the same shape.
   std::uint64_t childMoves = 0;
   KinematicRest rest;
+  // The pose, shape and child moves Bullet last worked out its box from (false: not
+  // since it joined, or Bullet took it out of the simulation).
+  btTransform boxPose;
+  const btCollisionShape* boxShape = nullptr;
+  std::uint64_t boxMoves = 0;
+  bool boxKnown = false;
 };
 
 struct JointRec {
@@ -327,10 +333,13 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void dropPredictiveContacts();
   // Bullet's, less the kinematic bodies it would leave bit for bit as they are.
   void saveKinematicState(btScalar timeStep) override;
-  // Bullet's, less working out again the box of a static collider that has not moved.
+  // Bullet's, less working out again the box of a static collider or a kinematic body
+  // that has not moved.
   void updateAabbs() override;
   // Bullet's box of a collision object of a collider, noted as the one of its pose.
   void updateOwnAabb(ColliderRec& r);
+  // Bullet's box of a body, noted with the pose and shape it was worked out from.
+  void updateBodyAabb(BodyRec& b);
 };
 
 

@@ -227,7 +227,7 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
       body->motion->pose = pose;
       body->body->setWorldTransform(pose);
       body->body->setInterpolationWorldTransform(pose);
-      dyn.updateSingleAabb(body->body.get());
+      dyn.updateBodyAabb(*body);
     }
     body->body->activate(true);
   } else if (slot == Slot::Own) {
@@ -374,6 +374,7 @@ void Physics::Impl::rebuild(BodyRec& b) {
   body.setWorldTransform(pose);
   body.setInterpolationWorldTransform(pose);
   dyn.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  b.boxKnown = false;  // Bullet's first box leaves out the contact margin
   b.inWorld = true;
   applySwitches(b, true);
   body.updateInertiaTensor();
@@ -396,7 +397,7 @@ void Physics::Impl::followNow(BodyRec& b, const Transform& t) {
     if (pose == b.motion->pose) return;
     b.motion->pose = pose;
     body.setWorldTransform(pose);
-    dyn.updateSingleAabb(&body);
+    dyn.updateBodyAabb(b);
     return;
   }
   const Vector3 p = t.position();
@@ -412,7 +413,7 @@ void Physics::Impl::teleport(BodyRec& b, Vector3 p, Quaternion q) {
   body.setInterpolationWorldTransform(pose);
   body.updateInertiaTensor();
   body.activate(true);
-  dyn.updateSingleAabb(&body);
+  dyn.updateBodyAabb(b);
   b.writtenPos = p;
   b.writtenRot = q;
   b.followed.forget();
