@@ -399,6 +399,7 @@ struct Physics::Impl {
   void applySwitches(BodyRec& b, bool force);
   void syncBodySwitches(BodyRec& b);
   static void relativePose(const ColliderRec& r, const BodyRec& b, Vector3& pos, Quaternion& rot);
+  bool unchanged(ColliderRec& r);
   void syncCollider(ColliderRec& r);
   BodyRec* bodyOf(ColliderRec& r) const;
   void buildOwn(ColliderRec& r);

@@ -58,7 +58,8 @@ void Physics::Impl::readLayers() {
 void Physics::Impl::sync() {
   readLayers();
   for (auto& b : bodies) syncBodySwitches(*b);
-  for (auto& c : colliders) syncCollider(*c);
+  for (auto& c : colliders)
+    if (c->kind != ShapeKind::None && !unchanged(*c)) syncCollider(*c);
   for (auto& b : bodies)
     if (b->dirty) rebuild(*b);
   for (auto& b : bodies)
@@ -147,7 +148,12 @@ void Physics::Impl::syncBodySwitches(BodyRec& b) {
     b.presentEpoch = epoch;
   }
   if (refreshAll || b.presentNow != b.present || b.rb->isKinematic != b.kinematic) detach(b);
-  if (!b.dirty) applySwitches(b, false);
+  if (b.dirty) return;
+  // applySwitches changes nothing while every switch is as applied.
+  const Rigidbody& rb = *b.rb;
+  if (rb.useGravity != b.gravity || rb.drag != b.drag || rb.angularDrag != b.angularDrag ||
+      rb.freezeRotationX != b.fx || rb.freezeRotationY != b.fy || rb.freezeRotationZ != b.fz || rb.mass != b.mass)
+    applySwitches(b, false);
 }
 
 // The collider object's pose in its body object's unscaled frame, composed along the
@@ -164,14 +170,18 @@ void Physics::Impl::relativePose(const ColliderRec& r, const BodyRec& b, Vector3
   rot = q.normalized();
 }
 
+// Most colliders, most of the time: nothing a sync reads has changed since the last.
+inline bool Physics::Impl::unchanged(ColliderRec& r) {
+  if (refreshAll || r.seenVersion != bodiesVersion) return false;
+  const Collider& c = *r.c;
+  return r.seenChain.same(c.transform(), scene.hierarchyEpoch()) &&
+         ColliderFields::same(fieldsOf(r.kind, c), r.seenFields, r.seenNaN);
+}
+
 void Physics::Impl::syncCollider(ColliderRec& r) {
-  if (r.kind == ShapeKind::None) return;
   Collider& c = *r.c;
   const ColliderFields fields = fieldsOf(r.kind, c);
   const std::uint64_t epoch = scene.hierarchyEpoch();
-  if (!refreshAll && r.seenVersion == bodiesVersion && ColliderFields::same(fields, r.seenFields, r.seenNaN) &&
-      r.seenChain.same(c.transform(), epoch))
-    return;
   r.seenFields = fields;
   r.seenNaN = fields.hasNaN();
   r.seenVersion = bodiesVersion;
