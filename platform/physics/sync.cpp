@@ -139,7 +139,7 @@ void Physics::Impl::applySwitches(BodyRec& b, bool force) {
   if (wake && b.inWorld && !b.kinematic) body.activate(true);
 }
 
-void Physics::Impl::syncBodySwitches(BodyRec& b) {
+inline void Physics::Impl::syncBodySwitches(BodyRec& b) {
   // Shown and being destroyed change only with the hierarchy epoch.
   const std::uint64_t epoch = scene.hierarchyEpoch();
   if (b.presentEpoch != epoch) {
