@@ -32,12 +32,6 @@ Quaternion Quaternion::euler(float ex, float ey, float ez) {
   return turn(ey, Vector3::up()) * turn(ex, Vector3::right()) * turn(ez, Vector3::forward());
 }
 
-Quaternion Quaternion::normalized() const {
-  float l = std::sqrt(x * x + y * y + z * z + w * w);
-  if (l < 1e-9f) return identity();
-  return {x / l, y / l, z / l, w / l};
-}
-
 namespace {
 float wrap360(float deg) {
   float r = std::fmod(deg, 360.0f);

@@ -71,7 +71,12 @@ struct Quaternion {
   // Euler angles of this rotation, each in [0, 360).
   Vector3 eulerAngles() const;
   Quaternion inverse() const { return {-x, -y, -z, w}; }
-  Quaternion normalized() const;
+  // Inline: every write of a rotation and every level of a world rotation normalises.
+  Quaternion normalized() const {
+    float l = std::sqrt(x * x + y * y + z * z + w * w);
+    if (l < 1e-9f) return identity();
+    return {x / l, y / l, z / l, w / l};
+  }
 
   constexpr Quaternion operator*(Quaternion q) const {
     return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z,
