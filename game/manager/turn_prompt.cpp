@@ -1,0 +1,32 @@
+#include "game/manager/turn_prompt.h"
+
+#include "game/controls.h"
+#include "platform/input/input.h"
+#include "platform/scene/world.h"
+
+namespace game {
+
+namespace {
+
+bool& dismissedFlag() {
+  static bool d = false;
+  return d;
+}
+
+}  // namespace
+
+bool turnprompt::dismissed() { return dismissedFlag(); }
+
+void turnprompt::update() {
+  if (!prompt) return;
+  const eng::Input& in = world().input();
+  const bool want = !dismissedFlag() && in.screenHeight() > in.screenWidth() && in.device() == eng::Device::Touch;
+  if (want != prompt->activeSelf()) show(prompt, want);
+}
+
+void turnprompt::Dismiss() {
+  dismissedFlag() = true;
+  show(prompt, false);
+}
+
+}  // namespace game
