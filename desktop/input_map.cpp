@@ -259,9 +259,15 @@ void InputMapper::holdStick(eng::Joystick& stick, float h, float v) {
 void InputMapper::handle(const SDL_Event& e, eng::World& world) {
   // Help names the controls of what the player touched last; keys and pad buttons say so
   // through the shared key mapping.
-  if (e.type == SDL_FINGERDOWN) world.input().noteDevice(eng::Device::Touch);
-  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) world.input().noteDevice(eng::Device::KeyboardMouse);
-  if (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000) world.input().noteDevice(eng::Device::Pad);
+  // A change is written to a recording, as what shows for touch (the turn prompt) depends on it.
+  const auto note = [&](eng::Device d, std::string_view name) {
+    if (world.input().device() == d) return;
+    world.input().noteDevice(d);
+    if (recorder_) recorder_->device(name);
+  };
+  if (e.type == SDL_FINGERDOWN) note(eng::Device::Touch, "touch");
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) note(eng::Device::KeyboardMouse, "keys");
+  if (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000) note(eng::Device::Pad, "pad");
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouseDown_) break;
