@@ -11,7 +11,7 @@
 
 namespace eng {
 
-class World;
+class Scene;
 class NavMeshSettings;
 
 namespace navbuild {
@@ -46,7 +46,7 @@ struct Cache {
 // file as well, the cache is kept there between runs: a file holding a mesh of the same
 // inputs (and of the same Detour data and build versions), whole and unaltered, is loaded
 // instead of a build; any other file, or none, means a build, written to the file after.
-Result build(World& world, const NavMeshSettings* settings, Cache* cache = nullptr,
+Result build(Scene& scene, const NavMeshSettings* settings, Cache* cache = nullptr,
              const std::filesystem::path* file = nullptr);
 
 }  // namespace navbuild
