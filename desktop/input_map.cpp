@@ -380,7 +380,7 @@ void InputMapper::updateJoystick(eng::World& world) {
     // Off the day, a push of the stick moves the focus once, as a d-pad press; it must come
     // back near the middle before the next.
     const float push = std::max(std::abs(p.h), std::abs(p.v));
-    if (!steer && push > 0.6f && !stickNavigated_) {
+    if (!steer && push > 0.6f && !stickNavigated_ && !game::awaitingBinding(world)) {
       key(std::abs(p.h) > std::abs(p.v) ? (p.h > 0 ? "right" : "left") : (p.v > 0 ? "up" : "down"), true, world);
       stickNavigated_ = true;
     } else if (push < 0.3f) {

@@ -111,7 +111,8 @@ void setPause(eng::World& world, std::string_view how) {
     if (!pauseDay(world)) throw std::invalid_argument("no working day to pause (or a panel is open)");
   } else if (how == "off") {
     if (!world.paused()) throw std::invalid_argument("the day is not paused");
-    if (pressKey(world, game::bindings().keyOf(game::Action::Pause)) != KeyUse::Used) throw std::invalid_argument("the pause panel is under another panel");
+    if (pressKey(world, game::bindings().keyOf(game::Action::Pause)) != KeyUse::Used)
+      throw std::invalid_argument("the pause panel is under another panel");
   } else {
     throw std::invalid_argument("expected on or off, got \"" + std::string(how) + "\"");
   }

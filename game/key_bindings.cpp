@@ -50,12 +50,6 @@ Bindings& current() {
 
 std::string_view actionName(Action action) { return kActionNames[at(action)]; }
 
-std::optional<Action> actionFromName(std::string_view name) {
-  for (std::size_t i = 0; i < kActionCount; ++i)
-    if (kActionNames[i] == name) return static_cast<Action>(i);
-  return std::nullopt;
-}
-
 std::span<const std::string_view> keyNames() { return kKeyNames; }
 std::span<const std::string_view> padButtonNames() { return kPadNames; }
 
@@ -133,9 +127,9 @@ Bindings loadBindings(const eng::Store& store, std::ostream& report) {
       const std::span<const std::string_view> names = pad ? padButtonNames() : keyNames();
       const std::string_view fallback = pad ? defaults.pad[i] : defaults.key[i];
       const std::string shownDefault = fallback.empty() ? "none" : std::string(fallback);
-      const int missing = -2;
-      const int v = store.getInt(key, missing);
-      if (v == missing) {
+      // Two different defaults tell an int stored under the key from none (or a float).
+      const int v = store.getInt(key, -2);
+      if (v != store.getInt(key, -3)) {
         if (!std::isnan(store.getFloat(key, NAN)))
           report << "office-boss: stored binding \"" << key << "\" holds a number with a point, not a "
                  << (pad ? "button" : "key") << "; the default (" << shownDefault << ") is used\n";

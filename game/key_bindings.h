@@ -41,7 +41,6 @@ inline constexpr std::size_t kActionCount = 14;
 
 // "walkforward", "attack", ...: the stored keys' last part and the controls panel's rows.
 std::string_view actionName(Action action);
-std::optional<Action> actionFromName(std::string_view name);
 
 // Every key and pad button the game knows, in their stored order (a stored binding is
 // the name's place in its list, so the lists only ever grow at the end).

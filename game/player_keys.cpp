@@ -138,6 +138,11 @@ bool pauseDay(eng::World& world) { return !world.paused() && pressNamed(world, "
 
 bool keysSteer(eng::World& world) { return !navigating(world); }
 
+bool awaitingBinding(eng::World& world) {
+  const keybinds* panel = keybinds::of(world);
+  return panel && panel->waiting >= 0;
+}
+
 StickValue keyStick(bool up, bool down, bool left, bool right) {
   StickValue s{static_cast<float>(right) - static_cast<float>(left), static_cast<float>(up) - static_cast<float>(down)};
   if (s.h != 0 && s.v != 0) {

@@ -47,6 +47,10 @@ struct StickValue {
 };
 StickValue keyStick(bool up, bool down, bool left, bool right);
 
+// The controls panel waits for a new key or pad button: the pad's stick, which stands in
+// for the d-pad elsewhere, must not become the binding.
+bool awaitingBinding(eng::World& world);
+
 // Keys and the pad's stick steer the joystick only in a day with no panel; elsewhere
 // the stick moves the focus as the d-pad does.
 bool keysSteer(eng::World& world);
