@@ -68,8 +68,12 @@ bool keybinds::take(std::string_view name, bool pad) {
     showBindings();
     return true;
   }
-  // The other device's keys are swallowed while waiting.
-  if (pad != forPad) return true;
+  // The other device lets the wait go too, so that a pad alone never waits on a key.
+  if (pad != forPad) {
+    waiting = -1;
+    showBindings();
+    return true;
+  }
   Bindings b = bindings();
   const auto a = static_cast<Action>(waiting);
   std::optional<Action> swapped;

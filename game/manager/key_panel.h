@@ -1,6 +1,7 @@
 // The settings panel's controls panel: one row an action, its key and its pad button.
 // Pressing a row's key (or pad) button waits for the next key (or pad button), which
-// becomes the action's binding and is stored; Escape lets the wait go. A key another
+// becomes the action's binding and is stored; Escape, or the other device (a pad button
+// while a key is awaited, a key while a button is), lets the wait go. A key another
 // action had swaps over to it. The reset puts back the defaults.
 #pragma once
 
