@@ -88,7 +88,8 @@ struct NavAgentSlot {
 struct Navigation::Impl {
   navbuild::MeshPtr mesh;
   navbuild::Cache built;  // the last build, for reloads of the same scene
-  std::filesystem::path cacheFile;  // empty: none
+  std::filesystem::path cacheFile;    // empty: none
+  std::filesystem::path shippedFile;  // empty: none
   struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
   };
@@ -590,6 +591,7 @@ Navigation::Navigation(World& world) : world_(world), impl_(std::make_unique<Imp
 Navigation::~Navigation() = default;
 
 void Navigation::setCacheFile(std::filesystem::path file) { impl_->cacheFile = std::move(file); }
+void Navigation::setShippedFile(std::filesystem::path file) { impl_->shippedFile = std::move(file); }
 
 void Navigation::sceneLoaded() {
   const NavMeshSettings* settings = nullptr;
@@ -597,8 +599,9 @@ void Navigation::sceneLoaded() {
     if (obj->destroying()) continue;
     if ((settings = obj->getComponent<NavMeshSettings>())) break;
   }
+  auto given = [](const std::filesystem::path& f) { return f.empty() ? nullptr : &f; };
   navbuild::Result built =
-      navbuild::build(world_, settings, &impl_->built, impl_->cacheFile.empty() ? nullptr : &impl_->cacheFile);
+      navbuild::build(world_, settings, &impl_->built, given(impl_->cacheFile), given(impl_->shippedFile));
   impl_->query.reset();
   impl_->mesh = std::move(built.mesh);
   impl_->polygons = built.polygons;

@@ -113,6 +113,10 @@ class Navigation {
   // Where the mesh is kept between runs: a later run with the same scene loads it from
   // there instead of building it again (a file that does not match is rebuilt over).
   void setCacheFile(std::filesystem::path file);
+  // A mesh made ahead in that file's form (installed with the game's data): loaded, before
+  // the cache file is looked at, when it was made from the very inputs of this build;
+  // never written.
+  void setShippedFile(std::filesystem::path file);
   // Agents move along their paths.
   void step(float dt);
 

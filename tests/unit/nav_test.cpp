@@ -564,12 +564,13 @@ struct CacheFile : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // A build as a fresh run makes it: no mesh kept in memory.
-  static eng::navbuild::Result run(const std::string& scene, const fs::path& f, Cache* kept = nullptr) {
+  static eng::navbuild::Result run(const std::string& scene, const fs::path& f, Cache* kept = nullptr,
+                                   const fs::path* shipped = nullptr) {
     eng::EngineWorld world;
     eng::openScene(world, eng::SceneFile::parse(scene, "nav fixture"));
     Cache fresh;
     const auto* settings = world.find("Nav")->getComponent<eng::NavMeshSettings>();
-    return eng::navbuild::build(world, settings, kept ? kept : &fresh, &f);
+    return eng::navbuild::build(world, settings, kept ? kept : &fresh, &f, shipped);
   }
 };
 
@@ -629,6 +630,35 @@ TEST_F(CacheFile, AnythingButAWholeMatchingFileMeansABuild) {
   fs::create_directory(file);
   EXPECT_EQ(run(scene, file).source, Source::Built);
   EXPECT_EQ(run(scene, file).source, Source::Built);
+}
+
+// A file made ahead (the game's data) is read first, under the same checks, and never
+// written: one that does not match leaves the kept file, or a build, to make the mesh.
+TEST_F(CacheFile, AShippedFileIsUsedOnlyWhenItMatchesAndIsNeverWritten) {
+  const std::string scene = fixture("rooms.json");
+  const fs::path shipped = dir / "shipped.cache";
+  Cache built, loaded;
+  run(scene, shipped, &built);
+  const auto good = bytes(shipped);
+  const auto fromShipped = run(scene, file, &loaded, &shipped);
+  EXPECT_EQ(fromShipped.source, Source::Shipped);
+  EXPECT_EQ(loaded.data, built.data);
+  EXPECT_FALSE(fs::exists(file));  // nothing to keep: the next run finds the shipped file again
+  EXPECT_EQ(bytes(shipped), good);
+
+  const fs::path otherFile = dir / "other.cache";
+  run(fixture("wall.json"), otherFile);
+  const auto other = bytes(otherFile);
+  for (const auto& [what, content] : {std::pair{"another scene's mesh", other},
+                                      std::pair{"cut short", std::vector<char>(good.begin(), good.end() - 9)}}) {
+    SCOPED_TRACE(what);
+    write(shipped, content);
+    fs::remove(file);
+    EXPECT_EQ(run(scene, file, nullptr, &shipped).source, Source::Built);
+    EXPECT_EQ(bytes(file), good);  // the kept file is written as ever
+    EXPECT_EQ(run(scene, file, nullptr, &shipped).source, Source::File);
+    EXPECT_EQ(bytes(shipped), content);
+  }
 }
 
 // The game keeps its mesh beside its settings: the walks of a run that loaded it are
