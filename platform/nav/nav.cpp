@@ -40,6 +40,9 @@ constexpr float kObstacleHorizon = 0.25f;
 constexpr int kMaxNeighbours = 6;
 constexpr int kMaxWalls = 8;
 constexpr int kSeparationPasses = 4;
+// A walking agent that came nearer its end slower than this at the last step (m/s,
+// along its path) made no headway: it is pressing on against someone.
+constexpr float kHeadway = 0.05f;
 
 const float* f3(const Vector3& v) { return &v.x; }
 Vector3 v3(const float* f) { return {f[0], f[1], f[2]}; }
@@ -72,6 +75,11 @@ struct NavAgentSlot {
   bool present = false;
   bool moving = false;
   bool avoided = false;  // its goal was changed to keep clear of someone
+  // Stands at its path's end this step (arrived, or stopped with a path), and stood in
+  // a queue for it: at the last step, and at this one.
+  bool atEnd = false;
+  bool wasQueued = false, queued = false;
+  float headway = 0;  // how much nearer its end the last step took it, per second
   Vector3 at, from, goal, want;
   float speedNow = 0;
   Vector3 vel;  // moved at the step before
@@ -267,6 +275,7 @@ struct Navigation::Impl {
     if (toGo <= kArrived) {
       s.speed = 0;
       a.velocity_ = {};
+      s.atEnd = true;
       return;
     }
     // Speed up toward top speed, and brake in time to stop at the end.
@@ -345,7 +354,9 @@ struct Navigation::Impl {
   void stepAgent(NavAgentSlot& s, float dt) {
     NavAgent& a = *s.agent;
     s.vel = a.velocity_;
-    s.moving = s.avoided = false;
+    s.moving = s.avoided = s.atEnd = false;
+    s.wasQueued = s.queued;
+    s.queued = false;
     s.nearCount = 0;
     a.velocity_ = {};
     s.present = a.isActiveAndEnabled() && mesh;
@@ -379,6 +390,7 @@ struct Navigation::Impl {
     a.remaining_ = pathLength(s);
     if (a.stopped_) {
       s.speed = 0;
+      s.atEnd = true;
       return;
     }
     plan(s, dt);
@@ -460,7 +472,6 @@ struct Navigation::Impl {
     }
     auto xOf = [&](int j) { return slots[static_cast<std::size_t>(j)]->at.x; };
     std::sort(byX.begin(), byX.begin() + present, [&](int a, int b) { return xOf(a) < xOf(b) || (xOf(a) == xOf(b) && a < b); });
-    bool any = false;
     for (int i = 0; i < count; ++i) {
       NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
       if (!s.moving) continue;
@@ -484,6 +495,22 @@ struct Navigation::Impl {
         const NavObstacle& o = *obstacles[static_cast<std::size_t>(j)];
         if (o.known_) consider(-1 - j, o.last_, flatLength(o.velocity_), std::max(o.radius, 0.0f));
       }
+      s.queued = queues(s);
+    }
+    // Those in a queue stand this step: the others see them standing.
+    for (auto& slot : slots) {
+      slot->agent->inQueue_ = slot->queued;
+      if (slot->queued) {
+        slot->moving = false;
+        slot->flatSpeed = slot->speed = 0;
+      }
+    }
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
+      if (!s.moving) continue;
+      const float r = radiusOf(s);
+      const float speed = s.flatSpeed;
       bool blocked = false;
       for (int k = 0; k < s.nearCount && !blocked; ++k) {
         const NavAgentSlot::Near& n = s.near[static_cast<std::size_t>(k)];
@@ -496,6 +523,29 @@ struct Navigation::Impl {
       s.avoided = any = true;
     }
     if (any) separate();
+  }
+
+  // Whether a walking agent joins the queue for its end: it touches (within the
+  // clearance) a standing agent whose path ends where its own does (closer than the two
+  // are wide, so only one can take the point) and who stands there or queues for it. As
+  // of the plan and the last step, so the order of agents does not matter; the queue
+  // moves up as those ahead walk off.
+  bool queues(const NavAgentSlot& s) const {
+    if (s.headway >= kHeadway) return false;
+    const float r = radiusOf(s);
+    for (int k = 0; k < s.nearCount; ++k) {
+      const int who = s.near[static_cast<std::size_t>(k)].slot;
+      if (who < 0) continue;
+      const NavAgentSlot& o = *slots[static_cast<std::size_t>(who)];
+      if (!(o.atEnd || o.wasQueued)) continue;
+      const float apart = r + radiusOf(o);
+      const float dx = o.at.x - s.from.x, dz = o.at.z - s.from.z;
+      const float ex = o.end.x - s.end.x, ez = o.end.z - s.end.z;
+      if (dx * dx + dz * dz < (apart + kClearance) * (apart + kClearance) && ex * ex + ez * ez < apart * apart &&
+          std::fabs(o.end.y - s.end.y) < std::max(s.agent->height, 1.0f))
+        return true;
+    }
+    return false;
   }
 
   void steer(NavAgentSlot& s, float r, float speed, float dt) {
@@ -631,9 +681,14 @@ void Navigation::step(float dt) {
   impl_->trackObstacles(dt);
   impl_->avoid(dt);
   for (auto& s : impl_->slots) {
-    if (!s->moving) continue;
+    if (!s->moving) {
+      s->headway = 0;
+      continue;
+    }
+    const float before = s->agent->remaining_;
     impl_->finishMove(*s, dt);
     s->agent->remaining_ = impl_->pathLength(*s);
+    s->headway = (before - s->agent->remaining_) / dt;
   }
 }
 

@@ -61,6 +61,10 @@ class NavAgent : public Component {
   bool hasPath() const { return hasPath_; }
   // As moved at the last navigation step.
   Vector3 velocity() const { return velocity_; }
+  // Stood at the last navigation step in the queue for its path's end: it had come no
+  // nearer to it, touching an agent that stands there or queues for it. It walks on by
+  // itself once no one ahead stands in its way.
+  bool inQueue() const { return inQueue_; }
   // Puts the agent (and its object) at once on the mesh point nearest to `position`;
   // false when there is none nearby (the object is moved there anyway). Keeps its destination.
   bool warp(Vector3 position);
@@ -78,6 +82,7 @@ class NavAgent : public Component {
   bool pending_ = false;
   bool hasPath_ = false;
   bool stopped_ = false;
+  bool inQueue_ = false;
   NavAgentSlot* slot_ = nullptr;  // the navigation's state for this agent
 };
 

@@ -508,7 +508,7 @@ TEST(NavAvoidance, AnAgentWalksAroundAStandingObstacle) {
 
 TEST(NavAvoidance, AgentsOutOfEachOthersWayWalkExactlyAsAlone) {
   // Path, braking and end point of a lone agent, bit for bit, beside another that walks
-  // and stands elsewhere; and two agents sent to one point end side by side, not merged.
+  // and stands elsewhere.
   auto walk = [](bool company, std::vector<Vector3>& trace) {
     NavWorld w(fixture("rooms.json"));
     NavAgent& a = w.spawn({-8, 0, 0});
@@ -524,20 +524,45 @@ TEST(NavAvoidance, AgentsOutOfEachOthersWayWalkExactlyAsAlone) {
   walk(false, alone);
   walk(true, beside);
   EXPECT_EQ(alone, beside);
+}
 
+// Three sent to one point: the first takes it, the others stand in a queue around it,
+// apart and still; when the first walks off, the queue moves up and the point is taken again.
+TEST(NavAvoidance, AgentsSentToOnePointQueueApartAndMoveUp) {
   NavWorld w(fixture("corridor.json"));
-  NavAgent& a = w.spawn({-6, 0, 0.3f}, 2.2f, 8);
-  NavAgent& b = w.spawn({-7, 0, -0.3f}, 2.2f, 8);
-  a.setDestination({5, 0, 0});
-  b.setDestination({5, 0, 0});
+  const Vector3 point{5, 0, 0};
+  NavAgent* agents[] = {&w.spawn({-6, 0, 0.3f}, 2.2f, 8), &w.spawn({-7, 0, -0.3f}, 2.2f, 8),
+                        &w.spawn({-8, 0, 0}, 2.2f, 8)};
+  for (NavAgent* a : agents) a->setDestination(point);
   float closest = 1e9f;
-  for (int f = 0; f < 900; ++f) {
-    w.world.frame(kDt);
-    closest = std::min(closest, flatDistance(pos(a), pos(b)));
+  auto run = [&](int frames) {
+    for (int f = 0; f < frames; ++f) {
+      w.world.frame(kDt);
+      for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j) closest = std::min(closest, flatDistance(pos(*agents[i]), pos(*agents[j])));
+    }
+  };
+  run(600);
+  EXPECT_GE(closest, 2 * agents[0]->radius - 0.02f);
+  EXPECT_LT(flatDistance(pos(*agents[0]), point), 0.01f);
+  EXPECT_FALSE(agents[0]->inQueue());
+  std::vector<Vector3> standing;
+  for (NavAgent* a : {agents[1], agents[2]}) {
+    EXPECT_TRUE(a->inQueue());
+    EXPECT_EQ(a->velocity(), Vector3{});
+    EXPECT_LT(flatDistance(pos(*a), point), 1.5f);
+    standing.push_back(pos(*a));
   }
-  EXPECT_GE(closest, a.radius + b.radius - 0.02f);
-  EXPECT_LT(flatDistance(pos(a), {5, 0, 0}), 0.01f);  // the first there takes the point
-  EXPECT_LT(flatDistance(pos(b), {5, 0, 0}), 1.0f);   // the second presses on beside it
+  run(60);
+  EXPECT_EQ(pos(*agents[1]), standing[0]);  // a queue stands, and nobody pushes it
+  EXPECT_EQ(pos(*agents[2]), standing[1]);
+
+  agents[0]->setDestination({-8, 0, 0});
+  run(600);
+  EXPECT_GE(closest, 2 * agents[0]->radius - 0.02f);
+  const float nearest = std::min(flatDistance(pos(*agents[1]), point), flatDistance(pos(*agents[2]), point));
+  EXPECT_LT(nearest, 0.01f);
+  EXPECT_NE(agents[1]->inQueue(), agents[2]->inQueue());
 }
 
 // --- the mesh kept in a file between runs: loaded only when it is whole and made from
