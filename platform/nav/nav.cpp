@@ -75,10 +75,10 @@ struct NavAgentSlot {
   bool present = false;
   bool moving = false;
   bool avoided = false;  // its goal was changed to keep clear of someone
-  // Stands at its path's end this step (arrived, or stopped with a path), and stood in
-  // a queue for it: at the last step, and at this one.
+  // Stands at its path's end this step (arrived, or stopped with a path), or in the queue
+  // for it.
   bool atEnd = false;
-  bool wasQueued = false, queued = false;
+  bool queued = false;
   float headway = 0;  // how much nearer its end the last step took it, per second
   Vector3 at, from, goal, want;
   float speedNow = 0;
@@ -354,9 +354,7 @@ struct Navigation::Impl {
   void stepAgent(NavAgentSlot& s, float dt) {
     NavAgent& a = *s.agent;
     s.vel = a.velocity_;
-    s.moving = s.avoided = s.atEnd = false;
-    s.wasQueued = s.queued;
-    s.queued = false;
+    s.moving = s.avoided = s.atEnd = s.queued = false;
     s.nearCount = 0;
     a.velocity_ = {};
     s.present = a.isActiveAndEnabled() && mesh;
@@ -495,7 +493,13 @@ struct Navigation::Impl {
         const NavObstacle& o = *obstacles[static_cast<std::size_t>(j)];
         if (o.known_) consider(-1 - j, o.last_, flatLength(o.velocity_), std::max(o.radius, 0.0f));
       }
-      s.queued = queues(s);
+    }
+    // The queues, from those standing at their ends outward: one who joins lets another
+    // join behind it, so passes go on until nobody joins (the same whatever the order).
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (auto& slot : slots)
+        if (slot->moving && !slot->queued && queues(*slot)) slot->queued = joined = true;
     }
     // Those in a queue stand this step: the others see them standing.
     for (auto& slot : slots) {
@@ -525,11 +529,11 @@ struct Navigation::Impl {
     if (any) separate();
   }
 
-  // Whether a walking agent joins the queue for its end: it touches (within the
-  // clearance) a standing agent whose path ends where its own does (closer than the two
-  // are wide, so only one can take the point) and who stands there or queues for it. As
-  // of the plan and the last step, so the order of agents does not matter; the queue
-  // moves up as those ahead walk off.
+  // Whether a walking agent joins the queue for its end: it came no nearer to it at the
+  // last step, and it touches (within the clearance) an agent whose path ends where its
+  // own does (closer than the two are wide, so only one can take the point) and who
+  // stands there or has joined the queue this step. A queue so hangs on someone at the
+  // end, and moves up as soon as those ahead walk off.
   bool queues(const NavAgentSlot& s) const {
     if (s.headway >= kHeadway) return false;
     const float r = radiusOf(s);
@@ -537,7 +541,7 @@ struct Navigation::Impl {
       const int who = s.near[static_cast<std::size_t>(k)].slot;
       if (who < 0) continue;
       const NavAgentSlot& o = *slots[static_cast<std::size_t>(who)];
-      if (!(o.atEnd || o.wasQueued)) continue;
+      if (!(o.atEnd || o.queued)) continue;
       const float apart = r + radiusOf(o);
       const float dx = o.at.x - s.from.x, dz = o.at.z - s.from.z;
       const float ex = o.end.x - s.end.x, ez = o.end.z - s.end.z;

@@ -526,20 +526,22 @@ TEST(NavAvoidance, AgentsOutOfEachOthersWayWalkExactlyAsAlone) {
   EXPECT_EQ(alone, beside);
 }
 
-// Three sent to one point: the first takes it, the others stand in a queue around it,
-// apart and still; when the first walks off, the queue moves up and the point is taken again.
+// Four sent to one point: the first takes it, the others stand in a queue around it,
+// apart and still; when the first walks off, the queue moves up and the point is taken
+// again (a queue hangs on whoever stands at the end, never only on itself).
 TEST(NavAvoidance, AgentsSentToOnePointQueueApartAndMoveUp) {
   NavWorld w(fixture("corridor.json"));
   const Vector3 point{5, 0, 0};
-  NavAgent* agents[] = {&w.spawn({-6, 0, 0.3f}, 2.2f, 8), &w.spawn({-7, 0, -0.3f}, 2.2f, 8),
-                        &w.spawn({-8, 0, 0}, 2.2f, 8)};
+  std::vector<NavAgent*> agents = {&w.spawn({-6, 0, 0.3f}, 2.2f, 8), &w.spawn({-7, 0, -0.3f}, 2.2f, 8),
+                                   &w.spawn({-8, 0, 0.3f}, 2.2f, 8), &w.spawn({-9, 0, -0.3f}, 2.2f, 8)};
   for (NavAgent* a : agents) a->setDestination(point);
   float closest = 1e9f;
   auto run = [&](int frames) {
     for (int f = 0; f < frames; ++f) {
       w.world.frame(kDt);
-      for (int i = 0; i < 3; ++i)
-        for (int j = i + 1; j < 3; ++j) closest = std::min(closest, flatDistance(pos(*agents[i]), pos(*agents[j])));
+      for (std::size_t i = 0; i < agents.size(); ++i)
+        for (std::size_t j = i + 1; j < agents.size(); ++j)
+          closest = std::min(closest, flatDistance(pos(*agents[i]), pos(*agents[j])));
     }
   };
   run(600);
@@ -547,22 +549,27 @@ TEST(NavAvoidance, AgentsSentToOnePointQueueApartAndMoveUp) {
   EXPECT_LT(flatDistance(pos(*agents[0]), point), 0.01f);
   EXPECT_FALSE(agents[0]->inQueue());
   std::vector<Vector3> standing;
-  for (NavAgent* a : {agents[1], agents[2]}) {
-    EXPECT_TRUE(a->inQueue());
-    EXPECT_EQ(a->velocity(), Vector3{});
-    EXPECT_LT(flatDistance(pos(*a), point), 1.5f);
-    standing.push_back(pos(*a));
+  for (std::size_t i = 1; i < agents.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(agents[i]->inQueue());
+    EXPECT_EQ(agents[i]->velocity(), Vector3{});
+    EXPECT_LT(flatDistance(pos(*agents[i]), point), 2.0f);
+    standing.push_back(pos(*agents[i]));
   }
   run(60);
-  EXPECT_EQ(pos(*agents[1]), standing[0]);  // a queue stands, and nobody pushes it
-  EXPECT_EQ(pos(*agents[2]), standing[1]);
+  for (std::size_t i = 1; i < agents.size(); ++i)
+    EXPECT_EQ(pos(*agents[i]), standing[i - 1]) << i;  // a queue stands, and nobody pushes it
 
   agents[0]->setDestination({-8, 0, 0});
-  run(600);
+  run(900);
   EXPECT_GE(closest, 2 * agents[0]->radius - 0.02f);
-  const float nearest = std::min(flatDistance(pos(*agents[1]), point), flatDistance(pos(*agents[2]), point));
-  EXPECT_LT(nearest, 0.01f);
-  EXPECT_NE(agents[1]->inQueue(), agents[2]->inQueue());
+  int atPoint = 0, queued = 0;
+  for (std::size_t i = 1; i < agents.size(); ++i) {
+    atPoint += flatDistance(pos(*agents[i]), point) < 0.01f;
+    queued += agents[i]->inQueue();
+  }
+  EXPECT_EQ(atPoint, 1);
+  EXPECT_EQ(queued, 2);
 }
 
 // --- the mesh kept in a file between runs: loaded only when it is whole and made from
