@@ -14,7 +14,7 @@
 #include "platform/nav/nav_build.h"
 #include "platform/physics/components.h"
 #include "platform/scene/game_object.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng {
 
@@ -627,21 +627,21 @@ void NavAgent::setStopped(bool s) {
   if (s) velocity_ = {};
 }
 
-bool NavAgent::warp(Vector3 position) { return world().nav().warp(*this, position); }
+bool NavAgent::warp(Vector3 position) { return scene().nav().warp(*this, position); }
 
 void NavAgent::awake() {
-  world().nav().add(*this);
+  scene().nav().add(*this);
   if (auto* body = gameObject().getComponent<Rigidbody>()) body->setKinematic(true);
 }
 
-void NavAgent::onDestroy() { world().nav().remove(*this); }
+void NavAgent::onDestroy() { scene().nav().remove(*this); }
 
-void NavObstacle::awake() { world().nav().add(*this); }
-void NavObstacle::onDestroy() { world().nav().remove(*this); }
+void NavObstacle::awake() { scene().nav().add(*this); }
+void NavObstacle::onDestroy() { scene().nav().remove(*this); }
 
 // --- Navigation ---
 
-Navigation::Navigation(World& world) : world_(world), impl_(std::make_unique<Impl>()) {}
+Navigation::Navigation(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {}
 Navigation::~Navigation() = default;
 
 void Navigation::setCacheFile(std::filesystem::path file) { impl_->cacheFile = std::move(file); }
@@ -649,13 +649,13 @@ void Navigation::setShippedFile(std::filesystem::path file) { impl_->shippedFile
 
 void Navigation::sceneLoaded() {
   const NavMeshSettings* settings = nullptr;
-  for (const auto& obj : world_.objects()) {
+  for (const auto& obj : scene_.objects()) {
     if (obj->destroying()) continue;
     if ((settings = obj->getComponent<NavMeshSettings>())) break;
   }
   auto given = [](const std::filesystem::path& f) { return f.empty() ? nullptr : &f; };
   navbuild::Result built =
-      navbuild::build(world_, settings, &impl_->built, given(impl_->cacheFile), given(impl_->shippedFile));
+      navbuild::build(scene_, settings, &impl_->built, given(impl_->cacheFile), given(impl_->shippedFile));
   impl_->query.reset();
   impl_->mesh = std::move(built.mesh);
   impl_->polygons = built.polygons;

@@ -16,7 +16,7 @@
 
 namespace eng {
 
-class World;
+class Scene;
 class Registry;
 class Rigidbody;
 struct NavAgentSlot;
@@ -106,7 +106,7 @@ class NavObstacle : public Component {
 
 class Navigation {
  public:
-  explicit Navigation(World& world);
+  explicit Navigation(Scene& scene);
   ~Navigation();
   Navigation(const Navigation&) = delete;
   Navigation& operator=(const Navigation&) = delete;
@@ -142,7 +142,7 @@ class Navigation {
 
  private:
   struct Impl;
-  World& world_;
+  Scene& scene_;
   std::unique_ptr<Impl> impl_;
 };
 

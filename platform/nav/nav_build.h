@@ -11,7 +11,7 @@
 
 namespace eng {
 
-class World;
+class Scene;
 class NavMeshSettings;
 
 namespace navbuild {
@@ -49,7 +49,7 @@ struct Cache {
 // instead of a build; any other file, or none, means a build, written to the file after.
 // `shipped` is a file of the same kind made ahead (installed with the game's data): read
 // before `file` and under the same checks, and never written.
-Result build(World& world, const NavMeshSettings* settings, Cache* cache = nullptr,
+Result build(Scene& scene, const NavMeshSettings* settings, Cache* cache = nullptr,
              const std::filesystem::path* file = nullptr, const std::filesystem::path* shipped = nullptr);
 
 }  // namespace navbuild
