@@ -6,6 +6,7 @@
 #include "game/manager/options.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/score.h"
+#include "platform/nav/nav.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -39,6 +40,7 @@ Session::Session(const Options& options, eng::Backends backends) : options_(opti
                       : stored == 1     ? game::Language::English
                                         : game::systemLanguage());
     world.audio().setScore(score);
+    if (options_.navMesh) world.nav().setShippedFile(*options_.navMesh);
     // The stored key and pad bindings; a bad one is named on stderr and the default used.
     game::setBindings(game::loadBindings(world.store(), std::cerr));
   };
