@@ -74,7 +74,6 @@ struct NavAgentSlot {
   // velocity its path asks for (want) and the speed its acceleration allows.
   bool present = false;
   bool moving = false;
-  bool avoided = false;  // its goal was changed to keep clear of someone
   // Stands at its path's end this step (arrived, or stopped with a path), or in the queue
   // for it.
   bool atEnd = false;
@@ -354,7 +353,7 @@ struct Navigation::Impl {
   void stepAgent(NavAgentSlot& s, float dt) {
     NavAgent& a = *s.agent;
     s.vel = a.velocity_;
-    s.moving = s.avoided = s.atEnd = s.queued = false;
+    s.moving = s.atEnd = s.queued = false;
     s.nearCount = 0;
     a.velocity_ = {};
     s.present = a.isActiveAndEnabled() && mesh;
@@ -524,7 +523,7 @@ struct Navigation::Impl {
       }
       if (!blocked) continue;
       if (speed > kArrived) steer(s, r, s.speedNow, dt);
-      s.avoided = any = true;
+      any = true;
     }
     if (any) separate();
   }
@@ -608,7 +607,7 @@ struct Navigation::Impl {
         if (push[i].x == 0 && push[i].z == 0) continue;
         NavAgentSlot& s = *slots[i];
         s.goal = s.goal + push[i];
-        s.avoided = moved = true;
+        moved = true;
       }
       if (!moved) break;
     }

@@ -6,6 +6,7 @@
 
 #include "game/scenario.h"
 #include "game/staff/enemy.h"
+#include "platform/anim/anim.h"
 #include "platform/nav/nav.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
@@ -48,6 +49,8 @@ TEST_F(OfficeScene, StaffCalledTogetherStandApart) {
     ASSERT_TRUE(employee.Oide);
     EXPECT_TRUE(employee.Sitting == 2 || agent.inQueue()) << "neither waiting nor queued: " << employee.Sitting;
     queued += agent.inQueue();
+    if (agent.inQueue())
+      EXPECT_FALSE(scenario.component<eng::Animator>(name).getBool("walk")) << "walks on the spot in the queue";
     at.push_back(employee.transform().position());
   }
   EXPECT_GE(queued, 1);
