@@ -727,9 +727,10 @@ def canvas():
             label("Text", tx("info.text"),
                   (580, 380), 24),
             # The day's result only: a heading, the totals as booked beside the three gains (same
-            # font and lines, so they line up), a note when a total stopped at 0, and the way on.
+            # font and lines, so they line up; the gains take the board's label up to the totals'
+            # column), a note when a total stopped at 0, and the way on.
             label("heading", tx("result.heading"), (580, 44), 30, pos=(0, 160, 0), active=False),
-            label("totals", "", (150, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(240, 0, 0),
+            label("totals", "", (180, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(190, 0, 0),
                   active=False),
             label("note", "", (580, 28), 18, color=(0.5, 0.3, 0.1, 1), pos=(0, -85, 0), active=False),
             button("next", tx("result.next"), (200, 56), [bind(mc, "camera", "kekkapush")], pos=(0, -160, 0), grid=False,
