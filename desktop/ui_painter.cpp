@@ -71,6 +71,7 @@ TextBox textBoxOf(const eng::Text& text, const eng::Rect& rect, float scale) {
   const int a = static_cast<int>(text.alignment);
   box.hAlign = static_cast<HAlign>(a % 3);
   box.vAlign = static_cast<VAlign>(a / 3);
+  box.wrap = text.wrap;
   return box;
 }
 

@@ -22,8 +22,9 @@ eng::GameObject* part(eng::GameObject& board, std::string_view name) {
 constexpr float kColumnGap = 16;
 
 // The board's own label, which the information board fills, becomes the gains' column:
-// from its left edge to a gap before the totals' column, its lines ending there, so that
-// no gain runs into its total however long the language's lines.
+// from its left edge to a gap before the totals' column, its lines ending there and never
+// wrapping (each stands beside its total), so that no gain runs into its total however
+// long the language's lines.
 void gainsColumn(eng::GameObject& board, eng::GameObject& totals) {
   eng::Text* gains = eng::labelOf(board);
   auto* box = gains ? gains->gameObject().getComponent<eng::RectTransform>() : nullptr;
@@ -37,6 +38,7 @@ void gainsColumn(eng::GameObject& board, eng::GameObject& totals) {
   p.x = left + box->size.x * box->pivot.x;
   t.setLocalPosition(p);
   gains->alignment = eng::TextAlign::MiddleRight;
+  gains->wrap = false;
 }
 
 void reveal(eng::GameObject& board, std::string_view name, const std::string* text = nullptr) {

@@ -158,6 +158,7 @@ struct Fit {
   float left, right, needH, boxW, boxH;  // the glyphs' extent across, in pixels from the screen's left
   bool brokenWord;          // the layout broke a line inside a word: it did not fit across
   int pixelSize, ownSize;   // the size drawn at, and the label's own
+  std::size_t lines;
   float needW() const { return right - left; }
 };
 
@@ -186,7 +187,7 @@ Fit measure(desktop::Font& font, desktop::TextBox box, const std::string& where,
     if (next > end) continue;  // a "\n" or a space was consumed at the break
     broken = broken || (wordChar(cps[end - 1]) && wordChar(cps[next]));
   }
-  return {where, text, left, right, height, box.width, box.height, broken, box.pixelSize, own};
+  return {where, text, left, right, height, box.width, box.height, broken, box.pixelSize, own, scratch.lines.size()};
 }
 
 // The label's box as the painter lays it out, at the label's own size.
@@ -356,6 +357,9 @@ TEST(Texts, TheResultBoardsColumnsFitAndNeverTouch) {
     const Fit g = measure(font, gains, game::DayResult::boardText({999, -100, -100}));
     const Fit t = measure(font, totals, game::result_board::totalsText({99999, 99999, 99999}));
     expectFits({g, t}, at, size.design());
+    // Each gain on one line, beside its total.
+    EXPECT_EQ(g.lines, 3u) << at << ": \"" << g.text << "\"";
+    EXPECT_EQ(t.lines, 3u) << at << ": \"" << t.text << "\"";
     EXPECT_GE(t.left - g.right, boxOf(gains).pixelSize * 0.5f)
         << at << ": \"" << g.text << "\" ends at " << g.right << ", its totals begin at " << t.left;
   });
