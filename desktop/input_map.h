@@ -2,8 +2,9 @@
 // input: touches with phases (routed through the UI as they are fed), the
 // primary pointer release, the joystick's held value and button presses by
 // object name. No game rules: keys name objects, and only shown, usable
-// buttons are pressed. Everything fed to the world goes through the driver's
-// player-input functions and, when recording, into the script as well.
+// buttons are pressed. Everything fed to the world goes through the player-input
+// functions the driver uses too (platform/ui/player_input.h) and, when recording,
+// into the script as well.
 #pragma once
 
 #include <SDL.h>

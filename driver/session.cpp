@@ -3,6 +3,7 @@
 #include "game/manager/options.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/score.h"
+#include "platform/nav/nav.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -35,6 +36,7 @@ Session::Session(const Options& options, eng::Backends backends) : options_(opti
                       : stored == 1     ? game::Language::English
                                         : game::systemLanguage());
     world.audio().setScore(score);
+    if (options_.navMesh) world.nav().setShippedFile(*options_.navMesh);
   };
   scenario_ = std::make_unique<game::Scenario>(std::move(scene), wo, std::move(backends), prepare);
 }

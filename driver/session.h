@@ -35,6 +35,9 @@ struct Options {
   std::optional<int> uiScale;
   // The music's score; none: no music.
   std::optional<std::filesystem::path> score;
+  // The office's navigation mesh made at build time, loaded in place of a build when it
+  // was made from the same scene and settings (eng::Navigation::setShippedFile).
+  std::optional<std::filesystem::path> navMesh;
   // The language shown. Absent: the stored choice, else the system's, when
   // `languageFromSettings` (the window); else Japanese.
   std::optional<game::Language> language;

@@ -1,6 +1,5 @@
 #include "fuzz/fuzz_inputs.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +14,7 @@
 
 #include "driver/driver.h"
 #include "driver/front_end.h"
+#include "driver/parse_number.h"
 #include "driver/session.h"
 #include "game/scenario.h"
 #include "platform/scene/scene_file.h"
@@ -55,12 +55,6 @@ void emptyDir(const fs::path& dir) {
   if (ec) broken("cannot create " + dir.string() + ": " + ec.message());
 }
 
-template <class T>
-bool parseExact(std::string_view s, T& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
-}
-
 // The line with its frame count lowered to what the limits allow (read as the driver reads it).
 std::string capFrames(std::string_view line, const DriverLimits& limits) {
   std::vector<std::string> words;
@@ -72,10 +66,10 @@ std::string capFrames(std::string_view line, const DriverLimits& limits) {
   if (words.size() != 2) return std::string(line);
   if (words[0] == "step") {
     int n = 0;
-    if (parseExact(words[1], n) && n > limits.maxStep) return "step " + std::to_string(limits.maxStep);
+    if (driver::parseWhole(words[1], n) && n > limits.maxStep) return "step " + std::to_string(limits.maxStep);
   } else if (words[0] == "wait") {
     double s = 0;
-    if (parseExact(words[1], s) && !(s <= limits.maxWait)) return "wait " + std::to_string(limits.maxWait);
+    if (driver::parseWhole(words[1], s) && !(s <= limits.maxWait)) return "wait " + std::to_string(limits.maxWait);
   }
   return std::string(line);
 }

@@ -4,8 +4,11 @@
 The layers, from the top: app -> {desktop, driver, web} -> game -> platform. A file
 includes headers of its own layer or of lower layers only; the three front ends
 do not include each other. Inside platform/, the modules (its folders) form no
-cycle. Prints each violation as FILE: includes HEADER (why), or the modules of a
-cycle with the includes that close it, and exits with 1 when there is any.
+cycle, and only the scene, the engine that composes the subsystems and the state
+hash that reads all of them know the world (platform/scene/world.h): every other
+module sees it through its Scene. Prints each violation as FILE: includes HEADER
+(why), or the modules of a cycle with the includes that close it, and exits with 1
+when there is any.
 """
 import os
 import re
@@ -14,6 +17,8 @@ import sys
 RANK = {"platform": 0, "game": 1, "desktop": 2, "driver": 2, "web": 2, "app": 3}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+WORLD = "platform/scene/world.h"
+WORLD_KNOWERS = {"scene", "engine", "state"}
 
 
 def layer_of(path):
@@ -24,7 +29,8 @@ def layer_of(path):
 def sources(root):
     for top in RANK:
         base = os.path.join(root, top)
-        for dirpath, _, files in os.walk(base):
+        for dirpath, dirs, files in os.walk(base):
+            dirs.sort()
             for name in sorted(files):
                 if name.endswith(SOURCE_SUFFIXES):
                     full = os.path.join(dirpath, name)
@@ -74,21 +80,41 @@ def cycles(edges):
     return out
 
 
+def reaches(start, graph, target):
+    """Whether the tree's header `start` is `target` or includes it, directly or not."""
+    seen, todo = set(), [start]
+    while todo:
+        h = todo.pop()
+        if h == target:
+            return True
+        if h not in seen:
+            seen.add(h)
+            todo.extend(graph.get(h, ()))
+    return False
+
+
 def check(root):
     problems = []
     module_edges = {}  # (from, to) -> first file that makes it
-    for rel, full in sources(root):
+    graph = {rel: includes(full) for rel, full in sources(root)}
+    for rel, incs in graph.items():
         src = layer_of(rel)
-        for inc in includes(full):
+        mod = module_of(rel)
+        for inc in incs:
             dst = layer_of(inc)
             if dst is None:
                 continue  # a system or generated header
             if dst != src and RANK[dst] >= RANK[src]:
                 why = "a front end includes another" if RANK[dst] == RANK[src] else f"{src} is below {dst}"
                 problems.append(f"{rel}: includes {inc} ({why})")
-            a, b = module_of(rel), module_of(inc)
-            if a and b and a != b:
-                module_edges.setdefault((a, b), rel)
+            b = module_of(inc)
+            if mod and b and mod != b:
+                module_edges.setdefault((mod, b), rel)
+            # Blamed where the world comes in: the include of it, or of a header of a module that knows
+            # it and brings it along (another module's header that does is blamed on its own).
+            if mod and mod not in WORLD_KNOWERS and (b in WORLD_KNOWERS) and reaches(inc, graph, WORLD):
+                how = "" if inc == WORLD else f", which brings in {WORLD}"
+                problems.append(f"{rel}: includes {inc}{how} (only {', '.join(sorted(WORLD_KNOWERS))} know the world)")
     for comp in cycles(set(module_edges)):
         members = set(comp)
         through = sorted(f"{a} -> {b} ({f})" for (a, b), f in module_edges.items() if a in members and b in members)
@@ -104,7 +130,7 @@ def main():
     if problems:
         print(f"{len(problems)} include(s) against the layer rule")
         return 1
-    print("include graph: the layers hold and platform/ has no cycle")
+    print("include graph: the layers hold, platform/ has no cycle and its subsystems do not know the world")
     return 0
 
 

@@ -26,7 +26,7 @@ class ads : public eng::Component {
   // The text key of the message shown when a video is asked for before one is loaded.
   static constexpr const char* kNotLoadedMessage = "ads.notLoaded";
 
-  // --- fields, in the order of the data model ---
+  // --- fields, in the order the registry lists them ---
  private:
   std::string adid;  // the ad unit sent with every load
 
@@ -43,7 +43,7 @@ class ads : public eng::Component {
   static eng::Ref<ads> instance;  // the live service
 
   // --- engine steps ---
-  void awake() override;  // creation
+  void awake() override;  // the first service becomes `instance`; a later copy removes itself
   void start() override;
   void onDestroy() override;
 

@@ -1,9 +1,9 @@
-// The boss whom the user steers through the office. Its behaviour is split by
-// concern: walking and animation (player_controller.h), work and berserk modes
-// with carrying and throwing (player_modes.h), venting on the day figures
-// (player_scoring.cpp), questions and answers (player_questions.h) and the end of
+// The boss whom the user steers through the office. Its behaviour lives in parts,
+// one concern each: walking and animation (player_controller.h), work and berserk
+// modes with carrying and throwing (player_modes.h), venting on the day figures
+// (player_scoring.h), questions and answers (player_questions.h) and the end of
 // the day (player_result.h). The parts keep their own state; the registry lists it
-// under the boss's names.
+// under the boss's names, and the boss routes the scene's calls to them.
 #pragma once
 
 #include <cstdint>

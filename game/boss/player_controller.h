@@ -20,7 +20,7 @@ class Walk {
   eng::Vector3 direction(float h, float v);
 
   // --- state, under the names the driver reads ---
-  eng::Vector3 target;  // declared, unused
+  eng::Vector3 target;  // kept for its name (the driver reads it); no rule uses it
   eng::Vector3 cameraForward;
   eng::Vector3 moveForward;
   eng::Ref<eng::Camera> cam;

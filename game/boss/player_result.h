@@ -17,7 +17,7 @@ class DayResult {
   // --- state, under the names the driver reads ---
   // The day is booked. Nothing clears it before the scene is loaded afresh.
   bool gameover = false;
-  int AddGold = 0;  // declared, unused
+  int AddGold = 0;  // kept for its name (the driver reads it); no rule uses it
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
-// Venting on the day figures: trust lost, stress relieved, with the axe in use
-// changing both.
+#include "game/boss/player_scoring.h"
+
 #include <string>
+#include <string_view>
 
 #include "game/boss/player.h"
 #include "game/boss/player_detail.h"
@@ -26,25 +27,27 @@ constexpr AxeModifier kAxeModifiers[] = {
 
 }  // namespace
 
-void player::HakyoAttack(int a, int b) {
-  // Whatever GetItem names counts, carried or not: a put-down axe still helps,
-  // a thrown object has lost its name.
-  if (const eng::Ref<eng::GameObject>& item = carry_.GetItem) {
+Scoring::Vent Scoring::vent(const eng::GameObject* item, int trustLost, int stressRelieved) {
+  if (item)
     for (const AxeModifier& m : kAxeModifiers) {
       if (item->name != m.name) continue;
-      a += m.trustLost;
-      b += m.stressRelieved;
+      trustLost += m.trustLost;
+      stressRelieved += m.stressRelieved;
       break;
     }
-  }
-  PoiKib -= a;
-  PoiYum -= b;
+  return {trustLost, stressRelieved};
+}
+
+void player::HakyoAttack(int a, int b) {
+  const Scoring::Vent v = Scoring::vent(carry_.GetItem.get(), a, b);
+  PoiKib -= v.trustLost;
+  PoiYum -= v.stressRelieved;
 
   using namespace boss_detail;
   // The labels show the figures before the clamp of sli().
   setFigureLabel(sei, figureText(text("figure.daySales"), PoiSei), kWhite);
-  setFigureLabel(kib, figureText(text("figure.trust"), PoiKib) + " -" + std::to_string(a), kRed);
-  setFigureLabel(yum, figureText(text("figure.stress"), PoiYum) + " -" + std::to_string(b), kGreen);
+  setFigureLabel(kib, figureText(text("figure.trust"), PoiKib) + " -" + std::to_string(v.trustLost), kRed);
+  setFigureLabel(yum, figureText(text("figure.stress"), PoiYum) + " -" + std::to_string(v.stressRelieved), kGreen);
   sli();
   world().invoke(*this, "f", 2.0f);
 }

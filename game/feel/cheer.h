@@ -1,7 +1,7 @@
 // Moments of feedback on the title: a purchase names what was bought in a banner over
 // the stage and lights the stage up for a moment; every change of a stored total (the
-// video bonus, a purchase's price) pops beside that total and rises away. What stays is
-// as before: the sounds are the cues', the labels the manager's.
+// video bonus, a purchase's price) pops beside that total and rises away. It only adds
+// to the screen: the sounds are the cues', the labels the manager's.
 #pragma once
 
 #include <string>

@@ -1,16 +1,21 @@
 // The game manager: sits on the main camera and holds the scene's objects the
-// title screen and the working day work on. Its behaviour is split by concern:
-// start-up and the totals (camera_progress.cpp), the title carousel
-// (camera_carousel.cpp), purchases (camera_purchases.h), the day start and small
-// buttons (camera_day.cpp), the day's camera and walker spawner (camera_orbit.h),
-// settings, sound and links (camera_settings.h) and the video bonus (camera_ads.cpp).
-// The parts keep their own state; the registry lists it under the manager's names.
+// title screen and the working day work on. Its behaviour lives in parts, one
+// concern each: the title carousel (camera_carousel.h), purchases
+// (camera_purchases.h), the start button and the day start (camera_day.h), the
+// day's camera and walker spawner (camera_orbit.h), settings, sound and links
+// (camera_settings.h) and the video bonus (camera_ads.h); start-up and the totals
+// are the manager's own (camera_progress.cpp). The parts keep their own state, and
+// the registry lists it under the manager's names; the carousel, the day start and
+// the bonus work on the manager's objects and totals, so they see it whole.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "game/manager/camera_ads.h"
+#include "game/manager/camera_carousel.h"
+#include "game/manager/camera_day.h"
 #include "game/manager/camera_orbit.h"
 #include "game/manager/camera_purchases.h"
 #include "game/manager/camera_settings.h"
@@ -70,7 +75,7 @@ class camera : public eng::Component {
  public:
   std::int32_t gamestance = 0;  // 1: no working day runs, 0: a day runs
   std::int32_t HumanCount = 0;  // live walking staff
-  // --- declared, unused ---
+  // --- kept for their names (the scene may set them, the driver reads them); no rule uses them ---
   std::int32_t touchNo = 0;
   std::int32_t water = 0;
 
@@ -80,6 +85,12 @@ class camera : public eng::Component {
   WalkerSpawner spawner_;
   Settings settings_;
   std::optional<Progress> progress_;
+  Carousel carousel_{*this};
+  DayStart dayStart_{*this};
+  VideoBonus bonus_{*this};
+  friend class Carousel;
+  friend class DayStart;
+  friend class VideoBonus;
 
  public:
   // --- engine steps ---
@@ -87,12 +98,14 @@ class camera : public eng::Component {
   void lateUpdate() override;
 
   // --- title carousel ---
-  void change();
-  void chup();
-  void chdown();
+  void change() { carousel_.showSelected(); }
+  void chup() { carousel_.up(); }
+  void chdown() { carousel_.down(); }
 
-  // --- day start and small buttons ---
-  void play();
+  // --- the start button: a purchase or the day start ---
+  void play() { dayStart_.press(); }
+
+  // --- small buttons: back to the title, the board, the click ---
   void kekkapush();
   void infopush();
   void pun();
@@ -108,14 +121,12 @@ class camera : public eng::Component {
   void ReviewGames();
 
   // --- video bonus ---
-  void watchAds();
+  void watchAds() { bonus_.watch(); }
 
  private:
   void goldset();
   // Hides the bonus message; the delayed call "we".
-  void we();
-  // Grants the bonus of a watched video.
-  void adBonus();
+  void we() { bonus_.hideMessage(); }
 
   // Axe object k, 0..3.
   eng::Ref<eng::GameObject>& axeObject(int k);

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "game/manager/camera_carousel.h"
+
 #include "game/boss/player.h"
 #include "game/manager/camera.h"
 #include "game/manager/entries.h"
@@ -68,34 +70,36 @@ std::string priceLabel(int gold, int sinrai, int ninki) {
 
 }  // namespace
 
-void camera::setPlayLabel(const std::string& text) { manager_detail::setLabel(playbt, text); }
-
-void camera::chup() {
+void Carousel::up() {
+  int& male = m_.male;
   male = male + 1 > 15 ? 0 : male + 1;
-  change();
+  showSelected();
 }
 
-void camera::chdown() {
+void Carousel::down() {
+  int& male = m_.male;
   male = male - 1 < 0 ? 15 : male - 1;
-  change();
+  showSelected();
 }
 
-void camera::change() {
-  if (Audio) Audio->play();
+void Carousel::showSelected() {
+  camera& m = m_;
+  const int male = m.male;
+  if (m.Audio) m.Audio->play();
 
   if (male >= 0 && male < kFirstAxeEntry) {
     const CarouselEntry& entry = carouselEntry(male);
     // Entry 9 is never sold and keeps whatever price was shown before it.
     if (male != kDefaultEntry) {
-      purchases_.setPrice(entry.gold, entry.sinrai, entry.ninki);
+      m.purchases_.setPrice(entry.gold, entry.sinrai, entry.ninki);
     }
-    const bool* flag = purchases_.ownedFlag(male);
-    const Totals price = purchases_.price();
-    setPlayLabel(!flag || *flag ? text("title.start") : priceLabel(price.gold, price.sinrai, price.ninki));
+    const bool* flag = m.purchases_.ownedFlag(male);
+    const Totals price = m.purchases_.price();
+    m.setPlayLabel(!flag || *flag ? text("title.start") : priceLabel(price.gold, price.sinrai, price.ninki));
 
-    if (male == 0) show(sibu, true);
+    if (male == 0) show(m.sibu, true);
 
-    const eng::Ref<eng::GameObject>& character = male == 0 ? sibu : male <= 8 ? honoka : taichi;
+    const eng::Ref<eng::GameObject>& character = male == 0 ? m.sibu : male <= 8 ? m.honoka : m.taichi;
     if (player* boss = bossOf(character)) {
       boss->PoiSei = entry.sei;
       boss->PoiKib = entry.kib;
@@ -110,39 +114,39 @@ void camera::change() {
   }
 
   if (male >= 1 && male <= 8) {
-    show(taichi, false);
-    show(honoka, true);
-    show(sibu, false);
-    if (player* boss = bossOf(honoka)) boss->f();
-    pointTitleEmployeesAt(honoka);
+    show(m.taichi, false);
+    show(m.honoka, true);
+    show(m.sibu, false);
+    if (player* boss = bossOf(m.honoka)) boss->f();
+    m.pointTitleEmployeesAt(m.honoka);
   }
   if (male >= kDefaultEntry) {
-    show(taichi, true);
-    show(honoka, false);
-    show(sibu, false);
-    if (player* boss = bossOf(taichi)) boss->f();
-    pointTitleEmployeesAt(taichi);
+    show(m.taichi, true);
+    show(m.honoka, false);
+    show(m.sibu, false);
+    if (player* boss = bossOf(m.taichi)) boss->f();
+    m.pointTitleEmployeesAt(m.taichi);
   }
   if (male == 0) {
-    show(sibu, true);
-    show(honoka, false);
-    show(taichi, false);
-    if (player* boss = bossOf(sibu)) boss->f();
-    pointTitleEmployeesAt(sibu);
+    show(m.sibu, true);
+    show(m.honoka, false);
+    show(m.taichi, false);
+    if (player* boss = bossOf(m.sibu)) boss->f();
+    m.pointTitleEmployeesAt(m.sibu);
   }
   if (male >= kFirstAxeEntry && male <= 15) {
-    show(sibu, false);
-    show(honoka, false);
-    show(taichi, false);
+    show(m.sibu, false);
+    show(m.honoka, false);
+    show(m.taichi, false);
     const int k = male - kFirstAxeEntry;
-    for (int j = 0; j < 4; ++j) show(axeObject(j), j == k);
+    for (int j = 0; j < 4; ++j) show(m.axeObject(j), j == k);
     const CarouselEntry& entry = carouselEntry(male);
-    purchases_.setPrice(entry.gold, 0, 0);
-    setPlayLabel(*purchases_.ownedFlag(male) ? text(entry.ownedLabel)
-                                              : format("price.axe", {std::to_string(entry.gold)}) + text(entry.priceLine));
+    m.purchases_.setPrice(entry.gold, 0, 0);
+    m.setPlayLabel(*m.purchases_.ownedFlag(male) ? text(entry.ownedLabel)
+                                                : format("price.axe", {std::to_string(entry.gold)}) + text(entry.priceLine));
   }
   if (male <= 11)
-    for (int j = 0; j < 4; ++j) show(axeObject(j), false);
+    for (int j = 0; j < 4; ++j) show(m.axeObject(j), false);
 }
 
 }  // namespace game

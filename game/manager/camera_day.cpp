@@ -1,6 +1,4 @@
-// The start button (buy the shown entry, or start a working day with it) and
-// the small buttons: back to the title, the board, the click.
-#include <array>
+#include "game/manager/camera_day.h"
 
 #include "game/feel/cheer.h"
 #include "game/feel/cues.h"
@@ -17,94 +15,95 @@ namespace game {
 
 using manager_detail::show;
 
-void camera::play() {
-  if (Audio) Audio->play();
+void DayStart::press() {
+  if (m_.Audio) m_.Audio->play();
+  if (buy()) return;  // a press that buys never starts the day
+  begin();
+}
 
+bool DayStart::buy() {
+  camera& m = m_;
+  const int male = m.male;
   // Purchase: affordable, for sale (every entry but the default one) and not owned yet.
-  bool* flag = purchases_.ownedFlag(male);
-  if (purchases_.wouldBuy(male, {gold, sinrai, ninki})) {
-    // Paid from the totals as stored now: another game on the same data
-    // directory may have booked a day or spent them meanwhile.
-    const Totals before{gold, sinrai, ninki};
-    const bool bought = progress().buy(carouselEntry(male).key, before, purchases_.price());
-    takeTotals(progress().totals());
-    if (!bought) return;
-    feel::cue(world(), "purchase");
-    if (cheer) {
-      cheer->changed(before, progress().totals());
-      cheer->bought(purchaseLine(male));
-    }
-    *flag = true;
-    if (male >= kFirstAxeEntry) {
-      const int k = male - kFirstAxeEntry;
-      if (eng::Ref<eng::GameObject>& a = axeObject(k)) a->transform().setPosition(ownedAxePosition(k));
-    }
-    setPlayLabel(text(male >= kFirstAxeEntry ? "title.stocked" : "title.interview"));
-    return;  // a press that buys never starts the day
+  if (!m.purchases_.wouldBuy(male, {m.gold, m.sinrai, m.ninki})) return false;
+  // Paid from the totals as stored now: another game on the same data
+  // directory may have booked a day or spent them meanwhile.
+  const Totals before{m.gold, m.sinrai, m.ninki};
+  const bool bought = m.progress().buy(carouselEntry(male).key, before, m.purchases_.price());
+  m.takeTotals(m.progress().totals());
+  if (!bought) return true;
+  feel::cue(m.world(), "purchase");
+  if (m.cheer) {
+    m.cheer->changed(before, m.progress().totals());
+    m.cheer->bought(purchaseLine(male));
   }
+  *m.purchases_.ownedFlag(male) = true;
+  if (male >= kFirstAxeEntry) {
+    const int k = male - kFirstAxeEntry;
+    if (eng::Ref<eng::GameObject>& a = m.axeObject(k)) a->transform().setPosition(ownedAxePosition(k));
+  }
+  m.setPlayLabel(text(male >= kFirstAxeEntry ? "title.stocked" : "title.interview"));
+  return true;
+}
 
-  // Day start: only an owned character entry; axes never start a day.
+void DayStart::begin() {
+  camera& m = m_;
+  const int male = m.male;
+  // Only an owned character entry; axes never start a day.
   if (male < 0 || male >= kFirstAxeEntry) return;
-  if (flag && !*flag) return;
+  if (const bool* flag = m.purchases_.ownedFlag(male); flag && !*flag) return;
 
   eng::Ref<eng::GameObject> chosen, gone1, gone2;
   if (male == 0) {
-    chosen = sibu, gone1 = honoka, gone2 = taichi;
+    chosen = m.sibu, gone1 = m.honoka, gone2 = m.taichi;
   } else if (male <= 8) {
-    chosen = honoka, gone1 = taichi, gone2 = sibu;
+    chosen = m.honoka, gone1 = m.taichi, gone2 = m.sibu;
   } else {
-    chosen = taichi, gone1 = honoka, gone2 = sibu;
+    chosen = m.taichi, gone1 = m.honoka, gone2 = m.sibu;
   }
 
+  eng::Ref<eng::GameObject>& targetObj = m.targetObj;
   targetObj = chosen;
   if (targetObj)
     if (auto* body = targetObj->getComponent<eng::Rigidbody>()) body->setKinematic(false);
-  if (enemy1) enemy1->target = chosen;
-  if (enemy2) enemy2->target = chosen;
-  if (enemy1) enemy1->Restart();
-  if (enemy2) enemy2->Restart();
-  for (const eng::Ref<enemy>* e : {&e1, &e2, &e3, &e4, &e5}) {
+  if (m.enemy1) m.enemy1->target = chosen;
+  if (m.enemy2) m.enemy2->target = chosen;
+  if (m.enemy1) m.enemy1->Restart();
+  if (m.enemy2) m.enemy2->Restart();
+  for (const eng::Ref<enemy>* e : {&m.e1, &m.e2, &m.e3, &m.e4, &m.e5}) {
     if (!*e) continue;
     (*e)->target = chosen;
     (*e)->Restart();
   }
-  if (gone1) world().destroy(*gone1);
-  if (gone2) world().destroy(*gone2);
+  if (gone1) m.world().destroy(*gone1);
+  if (gone2) m.world().destroy(*gone2);
 
-  for (int k = 0; k < 4; ++k) show(axeObject(k), true);
+  for (int k = 0; k < 4; ++k) show(m.axeObject(k), true);
 
-  transform().setRotation(eng::Quaternion::euler(30, 90, 0));
+  m.transform().setRotation(eng::Quaternion::euler(30, 90, 0));
   if (targetObj) {
     targetObj->transform().setPosition({-1, -4.27f, 4});
     targetObj->transform().setRotation(eng::Quaternion::euler(0, 90, 0));
-    orbit_.follow(targetObj->transform());
+    m.orbit_.follow(targetObj->transform());
   }
-  gamestance = 0;
+  m.gamestance = 0;
 
-  show(chamgebtup, false);
-  show(playbt, false);
-  show(changebtdown, false);
-  show(score, false);
-  show(atbt, true);
-  show(watchads, false);
-  show(priv, false);
-  show(othe, false);
-  show(score1, false);
-  show(score2, false);
-  show(exitBt, true);
-  show(hackBt, true);
-  show(infobt, false);
-  show(ReviewBt, false);
+  show(m.chamgebtup, false);
+  show(m.playbt, false);
+  show(m.changebtdown, false);
+  show(m.score, false);
+  show(m.atbt, true);
+  show(m.watchads, false);
+  show(m.priv, false);
+  show(m.othe, false);
+  show(m.score1, false);
+  show(m.score2, false);
+  show(m.exitBt, true);
+  show(m.hackBt, true);
+  show(m.infobt, false);
+  show(m.ReviewBt, false);
   // The promotion is the title's: it does not stay over the day.
-  show(senden, false);
-}
-
-void camera::kekkapush() { world().loadScene(0); }
-
-void camera::infopush() { show(kekkaboard, true); }
-
-void camera::pun() {
-  if (Audio) Audio->play();
+  show(m.senden, false);
 }
 
 }  // namespace game

@@ -45,7 +45,7 @@ class Orbit {
   eng::Ref<eng::Transform> tran;  // the manager's own transform
   eng::Ref<eng::Camera> ca;       // the main camera
   eng::Touch t;
-  // --- declared, unused ---
+  // --- kept for their names (the driver reads them); no rule uses them ---
   float time = 0;
   eng::Vector3 defpos;
   eng::Quaternion defrot;

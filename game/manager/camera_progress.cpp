@@ -15,18 +15,7 @@ namespace game {
 
 using manager_detail::bossOf;
 using manager_detail::figureText;
-using manager_detail::pointAt;
 using manager_detail::show;
-
-eng::Ref<eng::GameObject>& camera::axeObject(int k) {
-  eng::Ref<eng::GameObject>* axes[] = {&axe, &axe1, &axe2, &axe3};
-  return *axes[k];
-}
-
-void camera::pointTitleEmployeesAt(const eng::Ref<eng::GameObject>& character) {
-  pointAt(enemy1, character);
-  pointAt(enemy2, character);
-}
 
 void camera::start() {
   eng::Store& store = world().store();

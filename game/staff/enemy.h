@@ -25,7 +25,7 @@ class enemy : public eng::Component {
  public:
   static void describe(eng::TypeBuilder<enemy>& t);
 
-  // --- fields, in the order of the data model ---
+  // --- fields, in the order the registry lists them ---
   eng::Ref<eng::GameObject> neck;        // own head; turned toward the boss
   eng::Prefab ragdoll;                   // what is left when struck
   eng::Ref<eng::GameObject> target;      // the boss; where a call sends the employee

@@ -30,7 +30,7 @@ class HumanSc : public eng::Component {
                                               "q5",        "q6",    "q7", "q8", "q9", "q10"};
   static constexpr const char* kFallbackPlace = "uujin";
 
-  // --- fields, in the order of the data model ---
+  // --- fields, in the order the registry lists them ---
  private:
   eng::Ref<eng::NavAgent> agent;
   eng::Ref<eng::Animator> anim;

@@ -27,7 +27,7 @@ class joy : public eng::Component {
   // tilt arguments are the x and z parts of the seat's quaternion, near 0 upright.
   static eng::Quaternion seatRotation(const eng::Transform& seat, int chair);
 
-  // --- fields, in the order of the data model ---
+  // --- fields, in the order the registry lists them ---
  private:
   eng::Ref<eng::Rigidbody> rb;
 

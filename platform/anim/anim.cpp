@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/scene/game_object.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng {
 
@@ -211,8 +211,8 @@ Ref<Transform> Rig::*const Rig::kBoneFields[kBones] = {
 
 Transform* Rig::bone(Bone b) const { return (this->*kBoneFields[static_cast<int>(b)]).get(); }
 
-void Rig::awake() { world().anim().add(*this); }
-void Rig::onDestroy() { world().anim().remove(*this); }
+void Rig::awake() { scene().anim().add(*this); }
+void Rig::onDestroy() { scene().anim().remove(*this); }
 
 void Rig::resolveBones() {
   for (int i = 0; i < kBones; ++i) {
@@ -285,8 +285,8 @@ void Rig::advance(float dt) {
 
 // --- Animator ---
 
-void Animator::awake() { world().anim().add(*this); }
-void Animator::onDestroy() { world().anim().remove(*this); }
+void Animator::awake() { scene().anim().add(*this); }
+void Animator::onDestroy() { scene().anim().remove(*this); }
 
 void Animator::setBool(std::string_view name, bool value) {
   for (AnimFlag& f : parameters.list)
@@ -331,7 +331,7 @@ std::vector<Animator*> currentAnimators(GameObject& obj) {
 
 // --- Animation ---
 
-Animation::Animation(World& world) : world_(world) {
+Animation::Animation() {
   rigs_.reserve(64);
   animators_.reserve(128);
 }

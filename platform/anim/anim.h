@@ -20,7 +20,6 @@
 
 namespace eng {
 
-class World;
 class GameObject;
 
 // The poses, by the names used in docs and messages.
@@ -126,7 +125,7 @@ std::vector<Animator*> currentAnimators(GameObject& obj);
 
 class Animation {
  public:
-  explicit Animation(World& world);
+  Animation();
   ~Animation();
   // Controllers pose their rigs for this frame.
   void step(float dt);
@@ -137,7 +136,6 @@ class Animation {
   void remove(Animator& a);
 
  private:
-  World& world_;
   std::vector<Rig*> rigs_;
   std::vector<Animator*> animators_;
 };

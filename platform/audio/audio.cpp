@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/audio/score.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng {
 
@@ -131,12 +131,12 @@ void Audio::stopVoice(std::uint64_t voice) {
 // --- AudioMixer ---
 
 void AudioMixer::awake() {
-  for (const MixerParameter& p : parameters.list) world().audio().declareParameter(p.name, p.value);
+  for (const MixerParameter& p : parameters.list) scene().audio().declareParameter(p.name, p.value);
 }
 
-bool AudioMixer::setFloat(std::string_view name, float value) { return world().audio().setFloat(name, value); }
+bool AudioMixer::setFloat(std::string_view name, float value) { return scene().audio().setFloat(name, value); }
 
-std::optional<float> AudioMixer::getFloat(std::string_view name) const { return world().audio().getFloat(name); }
+std::optional<float> AudioMixer::getFloat(std::string_view name) const { return scene().audio().getFloat(name); }
 
 // --- AudioSource ---
 
@@ -144,22 +144,22 @@ SoundSpec AudioSource::spec() const { return {clip, waveform, frequency, endFreq
 
 void AudioSource::play() {
   if (!isActiveAndEnabled()) return;
-  Audio& audio = world().audio();
+  Audio& audio = scene().audio();
   if (voice_ && loop) audio.stopVoice(voice_);
   ++playCount_;
   voice_ = audio.startVoice(*this);
-  playedAt_ = world().time().time;
+  playedAt_ = scene().time().time;
 }
 
 void AudioSource::stop() {
   if (!voice_) return;
-  world().audio().stopVoice(voice_);
+  scene().audio().stopVoice(voice_);
   voice_ = 0;
 }
 
 bool AudioSource::isPlaying() const {
   if (!voice_) return false;
-  return loop || world().time().time < playedAt_ + duration;
+  return loop || scene().time().time < playedAt_ + duration;
 }
 
 void AudioSource::start() {

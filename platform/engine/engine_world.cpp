@@ -16,7 +16,7 @@ EngineWorld::EngineWorld(WorldOptions options, Backends backends) : World(option
   system_ = std::move(backends.system);
   ownPhysics_ = std::make_unique<Physics>(*this);
   ownNav_ = std::make_unique<Navigation>(*this);
-  ownAnim_ = std::make_unique<Animation>(*this);
+  ownAnim_ = std::make_unique<Animation>();
   ownAudio_ = std::make_unique<Audio>();
   ownUi_ = std::make_unique<Ui>(*this);
   ownInput_ = std::make_unique<Input>(options.screenWidth, options.screenHeight);

@@ -1,7 +1,7 @@
 // Touches, pointer release and screen size, as the game reads them each frame.
-// The front end (window or driver) queues input between frames; the frame's
-// first step makes it this frame's input, so every component of a frame sees
-// the same touches.
+// The front end (window or driver) queues input between frames; the next frame
+// takes it as its input before any component runs, so every component of a frame
+// sees the same touches.
 #pragma once
 
 #include <optional>
@@ -31,8 +31,8 @@ class Input {
   // Throws std::invalid_argument unless both are positive.
   Input(int screenWidth, int screenHeight);
 
-  // Makes the input queued by the front end this frame's input (the frame's step 1);
-  // last frame's touches and release are gone.
+  // Makes the input queued by the front end this frame's input; run first in every
+  // frame. Last frame's touches and release are gone.
   void beginFrame();
 
   // --- what the game reads during a frame ---

@@ -22,7 +22,7 @@
 #include "platform/physics/components.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene_file.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng::navbuild {
 
@@ -44,7 +44,7 @@ std::string describe(const NavMeshSettings& s) {
   throw SceneLoadError((s ? describe(*s) + ": " : std::string("navigation mesh: ")) + what);
 }
 
-std::uint32_t parseLayers(const World& world, const NavMeshSettings* s, std::string_view list) {
+std::uint32_t parseLayers(const Scene& scene, const NavMeshSettings* s, std::string_view list) {
   std::uint32_t mask = 0;
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -58,7 +58,7 @@ std::uint32_t parseLayers(const World& world, const NavMeshSettings* s, std::str
         layer = item.size() <= 2 ? std::stoi(std::string(item)) : 99;
         if (layer > 31) fail(s, "field \"walkableLayers\": " + std::string(item) + " is not a layer (0 to 31)");
       } else {
-        layer = world.layers().nameToLayer(item);
+        layer = scene.layers().nameToLayer(item);
         if (layer < 0) fail(s, "field \"walkableLayers\": no layer named \"" + std::string(item) + "\"");
       }
       mask |= 1u << layer;
@@ -69,7 +69,7 @@ std::uint32_t parseLayers(const World& world, const NavMeshSettings* s, std::str
   return mask;
 }
 
-Params readSettings(const World& world, const NavMeshSettings* s) {
+Params readSettings(const Scene& scene, const NavMeshSettings* s) {
   NavMeshSettings defaults;
   const NavMeshSettings& v = s ? *s : defaults;
   auto positive = [&](float x, const char* field) {
@@ -87,7 +87,7 @@ Params readSettings(const World& world, const NavMeshSettings* s) {
     fail(s, "field \"agentMaxSlope\": must lie in [0, 90) degrees, not " + std::to_string(v.agentMaxSlope));
   return {v.cellSize,    v.cellHeight,    v.agentRadius,
           v.agentHeight, v.agentMaxClimb, v.agentMaxSlope,
-          parseLayers(world, s, v.walkableLayers)};
+          parseLayers(scene, s, v.walkableLayers)};
 }
 
 // The scene's static collision geometry, split into what is walked on and what is walked around.
@@ -271,9 +271,9 @@ void addObstacle(Geometry& g, const Solid& s, float cellSize) {
 }
 
 // Static, solid, shown colliders in scene order; bodies and agents move, so they are not the map.
-void gather(World& world, const Params& p, Geometry& g) {
+void gather(Scene& scene, const Params& p, Geometry& g) {
   Solid solid;
-  for (const auto& obj : world.objects()) {
+  for (const auto& obj : scene.objects()) {
     if (obj->destroying() || !obj->shown()) continue;
     bool checkedOwner = false, movable = false;
     for (const auto& comp : obj->components()) {
@@ -452,32 +452,33 @@ bool readFile(const std::filesystem::path& file, const std::vector<float>& key, 
 
 }  // namespace
 
-Result build(World& world, const NavMeshSettings* settings, Cache* cache, const std::filesystem::path* file) {
-  const Params p = readSettings(world, settings);
+Result build(Scene& scene, const NavMeshSettings* settings, Cache* cache, const std::filesystem::path* file,
+             const std::filesystem::path* shipped) {
+  const Params p = readSettings(scene, settings);
   Geometry g;
-  gather(world, p, g);
+  gather(scene, p, g);
   Result result;
   if (g.tris.empty()) return result;
   std::vector<float> key;
   if (cache) {
     key = keyOf(p, g);
+    auto use = [&](const Cache& c, Result::Source source) {
+      result.mesh = loadMesh(c.data.data(), static_cast<int>(c.data.size()));
+      result.polygons = c.polygons;
+      result.bmin = c.bmin;
+      result.bmax = c.bmax;
+      result.source = source;
+    };
     if (!cache->data.empty() && sameBits(key, cache->key)) {
-      result.mesh = loadMesh(cache->data.data(), static_cast<int>(cache->data.size()));
-      result.polygons = cache->polygons;
-      result.bmin = cache->bmin;
-      result.bmax = cache->bmax;
-      result.source = Result::Source::Memory;
+      use(*cache, Result::Source::Memory);
       return result;
     }
-    Cache stored;
-    if (file && readFile(*file, key, stored)) {
-      // Detour checks the tile's own header too; data it refuses means a build.
+    for (auto [from, source] : {std::pair{shipped, Result::Source::Shipped}, std::pair{file, Result::Source::File}}) {
+      Cache stored;
+      if (!from || !readFile(*from, key, stored)) continue;
+      // Detour checks the tile's own header too; data it refuses means the next file or a build.
       try {
-        result.mesh = loadMesh(stored.data.data(), static_cast<int>(stored.data.size()));
-        result.polygons = stored.polygons;
-        result.bmin = stored.bmin;
-        result.bmax = stored.bmax;
-        result.source = Result::Source::File;
+        use(stored, source);
         *cache = std::move(stored);
         return result;
       } catch (const std::runtime_error&) {

@@ -5,7 +5,7 @@
 
 #include "platform/physics/components.h"
 #include "platform/physics/physics_impl.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng {
 
@@ -106,7 +106,7 @@ void Physics::remove(Joint& j) {
   j.backend = nullptr;
 }
 
-void Joint::awake() { world().physics().add(*this); }
-void Joint::onDestroy() { world().physics().remove(*this); }
+void Joint::awake() { scene().physics().add(*this); }
+void Joint::onDestroy() { scene().physics().remove(*this); }
 
 }  // namespace eng

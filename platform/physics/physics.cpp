@@ -10,7 +10,7 @@
 #include "platform/physics/bullet_heap.h"
 #include "platform/physics/components.h"
 #include "platform/physics/physics_impl.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng {
 
@@ -25,7 +25,7 @@ constexpr std::size_t kPairsPerCollider = 2;
 
 }  // namespace
 
-Physics::Impl::Impl(World& w) : world(w), dispatcher(&config), dyn(&dispatcher, &broadphase, &solver, &config) {
+Physics::Impl::Impl(Scene& s) : scene(s), dispatcher(&config), dyn(&dispatcher, &broadphase, &solver, &config) {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   dyn.setGravity(btVector3(0, kGravity, 0));
   dyn.getSolverInfo().m_numIterations = kSolverIterations;
@@ -48,7 +48,7 @@ Physics::Impl::~Impl() {
 
 // --- Physics ---
 
-Physics::Physics(World& world) : impl_(std::make_unique<Impl>(world)) {}
+Physics::Physics(Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
 Physics::~Physics() = default;
 
 void Physics::fixedStep(float dt) {
@@ -198,27 +198,27 @@ void Physics::setRotation(Rigidbody& b, Quaternion q) {
 // --- the components' side ---
 
 Rigidbody* Collider::attachedRigidbody() const { return gameObject().getComponentInParent<Rigidbody>(); }
-void Collider::awake() { world().physics().add(*this); }
-void Collider::onDestroy() { world().physics().remove(*this); }
+void Collider::awake() { scene().physics().add(*this); }
+void Collider::onDestroy() { scene().physics().remove(*this); }
 
-Vector3 Rigidbody::velocity() const { return backend ? world().physics().velocity(*this) : Vector3{}; }
+Vector3 Rigidbody::velocity() const { return backend ? scene().physics().velocity(*this) : Vector3{}; }
 void Rigidbody::setVelocity(Vector3 v) {
-  if (backend) world().physics().setVelocity(*this, v);
+  if (backend) scene().physics().setVelocity(*this, v);
 }
-Vector3 Rigidbody::angularVelocity() const { return backend ? world().physics().angularVelocity(*this) : Vector3{}; }
+Vector3 Rigidbody::angularVelocity() const { return backend ? scene().physics().angularVelocity(*this) : Vector3{}; }
 void Rigidbody::setAngularVelocity(Vector3 w) {
-  if (backend) world().physics().setAngularVelocity(*this, w);
+  if (backend) scene().physics().setAngularVelocity(*this, w);
 }
 void Rigidbody::addImpulse(Vector3 impulse) {
-  if (backend) world().physics().addImpulse(*this, impulse);
+  if (backend) scene().physics().addImpulse(*this, impulse);
 }
 void Rigidbody::setRotation(Quaternion q) {
   if (backend)
-    world().physics().setRotation(*this, q);
+    scene().physics().setRotation(*this, q);
   else
     transform().setRotation(q);
 }
-void Rigidbody::awake() { world().physics().add(*this); }
-void Rigidbody::onDestroy() { world().physics().remove(*this); }
+void Rigidbody::awake() { scene().physics().add(*this); }
+void Rigidbody::onDestroy() { scene().physics().remove(*this); }
 
 }  // namespace eng

@@ -10,7 +10,7 @@ class btDiscreteDynamicsWorld;
 
 namespace eng {
 
-class World;
+class Scene;
 class Collider;
 class Rigidbody;
 class Joint;
@@ -24,7 +24,7 @@ struct RaycastHit {
 
 class Physics {
  public:
-  explicit Physics(World& world);
+  explicit Physics(Scene& scene);
   ~Physics();
   Physics(const Physics&) = delete;
   Physics& operator=(const Physics&) = delete;

@@ -34,7 +34,7 @@
 
 namespace eng {
 
-class World;
+class Scene;
 class Collider;
 class Rigidbody;
 class Joint;
@@ -292,14 +292,14 @@ struct Physics::Impl {
     return info;
   }
 
-  explicit Impl(World& w);
+  explicit Impl(Scene& s);
   ~Impl();
 
   // Before the first Bullet object: everything Bullet allocates comes from the pools.
   struct HeapInstaller {
     HeapInstaller() { bullet_heap::install(); }
   } heapInstaller;
-  World& world;
+  Scene& scene;
   btDefaultCollisionConfiguration config{poolSizes()};
   Dispatcher dispatcher;
   btDbvtBroadphase broadphase;

@@ -5,7 +5,7 @@
 
 #include "platform/physics/components.h"
 #include "platform/physics/physics_impl.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng {
 
@@ -48,7 +48,7 @@ int depthOf(const Transform& t) {
 
 void Physics::Impl::readLayers() {
   // Runs before every step and cast: one compare of the whole matrix.
-  const std::array<std::uint32_t, 32>& m = world.layers().matrix();
+  const std::array<std::uint32_t, 32>& m = scene.layers().matrix();
   if (m != meets) {
     meets = m;
     refreshAll = true;

@@ -8,6 +8,7 @@ namespace eng {
 class GameObject;
 class Transform;
 class World;
+class Scene;
 class Collider;
 struct TypeInfo;
 
@@ -24,6 +25,8 @@ class Component : public Object {
   GameObject& gameObject() const { return *owner_; }
   Transform& transform() const;
   World& world() const;
+  // The same world as the engine's subsystems see it.
+  Scene& scene() const;
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool e);

@@ -6,6 +6,7 @@ namespace eng {
 
 Transform& Component::transform() const { return owner_->transform(); }
 World& Component::world() const { return owner_->world(); }
+Scene& Component::scene() const { return owner_->world(); }
 
 void Component::setEnabled(bool e) {
   if (e == enabled_) return;

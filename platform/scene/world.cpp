@@ -10,7 +10,7 @@ namespace eng {
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
-  p.wakeAt = p.world->time().time + seconds;
+  p.wakeAt = p.clock->time + seconds;
 }
 
 World::World(WorldOptions options) : options_(options), random_(options.seed), registry_(&Registry::instance()) {
@@ -303,7 +303,7 @@ World::Schedule World::schedule() const {
 void World::startRoutine(Component& owner, Routine routine) {
   Routine::Handle h = routine.release();
   if (!h) return;
-  h.promise().world = this;
+  h.promise().clock = &time_;
   h.resume();
   if (h.done()) {
     h.destroy();

@@ -1,7 +1,8 @@
 // The running scene: owns every object and runs the frame. The engine's
-// subsystems are reached through it but built by the class that composes them
-// (eng::EngineWorld, platform/engine), which also runs their share of the frame
-// through the hooks below; so this module includes none of them.
+// subsystems are reached through it (its Scene, scene.h, which is all they see of
+// it) but built by the class that composes them (eng::EngineWorld,
+// platform/engine), which also runs their share of the frame through the hooks
+// below; so this module includes none of them.
 #pragma once
 
 #include <cstdint>
@@ -14,30 +15,16 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/prefab.h"
+#include "platform/scene/scene.h"
 #include "platform/time/random.h"
 #include "platform/time/routine.h"
 
 namespace eng {
 
-class Physics;
-class Navigation;
-class Animation;
-class Audio;
-class Ui;
-class Input;
 class Store;
-class Ads;
 class System;
 class Registry;
 struct MethodInfo;
-
-struct Time {
-  float deltaTime = 1.0f / 60.0f;   // this frame's time; never 0
-  double time = 0;                  // game seconds since the scene first loaded
-  std::int64_t frameCount = 0;      // frames run so far
-  static constexpr float fixedDeltaTime = 0.02f;
-  static constexpr int maxFixedSteps = 5;
-};
 
 struct WorldOptions {
   int screenWidth = 1280;
@@ -48,17 +35,12 @@ struct WorldOptions {
   bool guide = false;
 };
 
-class World {
+class World : public Scene {
  public:
   virtual ~World();
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   const WorldOptions& options() const { return options_; }
-  const Time& time() const { return time_; }
   Random& random() { return random_; }
-  Layers& layers() { return layers_; }
-  const Layers& layers() const { return layers_; }
   const Registry& registry() const { return *registry_; }
 
   // --- objects ---
@@ -67,8 +49,6 @@ class World {
   GameObject* find(std::string_view name) const;
   // First live object (shown or hidden) matching a name or a path "a/b/c", in scene order.
   GameObject* findPath(std::string_view path) const;
-  // Objects in scene order (creation order; the file's objects depth-first, copies after).
-  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
   // Takes effect at the end of the frame; the object gets no more steps or messages from now on.
   void destroy(GameObject& obj);
@@ -108,16 +88,9 @@ class World {
   void startRoutine(Component& owner, Routine routine);
   void stopRoutines(const Component& owner);
 
-  // --- subsystems ---
-  Physics& physics() { return *physics_; }
-  Navigation& nav() { return *nav_; }
-  Animation& anim() { return *anim_; }
-  Audio& audio() { return *audio_; }
-  Ui& ui() { return *ui_; }
-  Input& input() { return *input_; }
+  // --- backends (the subsystems are the Scene's) ---
   Store& store();
   System& system();
-  Ads& ads() { return *ads_; }
   bool hasStore() const { return store_ != nullptr; }
   bool hasSystem() const { return system_ != nullptr; }
 
@@ -166,14 +139,7 @@ class World {
   // composer runs it before its subsystems go, so that components can leave them.
   void teardown();
 
-  // Set by the composer; owned by it (the store and the system are shared).
-  Physics* physics_ = nullptr;
-  Navigation* nav_ = nullptr;
-  Animation* anim_ = nullptr;
-  Audio* audio_ = nullptr;
-  Ui* ui_ = nullptr;
-  Input* input_ = nullptr;
-  Ads* ads_ = nullptr;
+  // Set by the composer and shared with it.
   std::shared_ptr<Store> store_;
   std::shared_ptr<System> system_;
 
@@ -214,12 +180,9 @@ class World {
   void unloadScene();
 
   WorldOptions options_;
-  Time time_;
   Random random_;
-  Layers layers_;
   const Registry* registry_;
 
-  std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order
   // Subsequences of components_, in the same order: those not started yet, and those
   // whose class has an update or lateUpdate step (unregistered classes count as having both).

@@ -22,12 +22,12 @@ using std::experimental::suspend_always;
 
 namespace eng {
 
-class World;
+struct Time;
 
 class Routine {
  public:
   struct promise_type {
-    World* world = nullptr;
+    const Time* clock = nullptr;  // the clock of the world that runs it
     double wakeAt = 0;  // game time at which the routine may resume
 
     Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }

@@ -5,7 +5,7 @@
 
 #include "platform/input/input.h"
 #include "platform/scene/game_object.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 
 namespace eng {
@@ -23,12 +23,12 @@ Text* firstTextBelow(const GameObject& o) {
 }  // namespace
 
 Rect Canvas::rect() const {
-  const Input& in = world().input();
+  const Input& in = scene().input();
   return {0, 0, static_cast<float>(in.screenWidth()), static_cast<float>(in.screenHeight())};
 }
 
-void Canvas::awake() { world().ui().add(*this); }
-void Canvas::onDestroy() { world().ui().remove(*this); }
+void Canvas::awake() { scene().ui().add(*this); }
+void Canvas::onDestroy() { scene().ui().remove(*this); }
 
 Rect RectTransform::screenRect() const {
   Vector3 p = transform().position();
@@ -42,7 +42,7 @@ Rect RectTransform::screenRect() const {
 void RectTransform::place() {
   if (!anchored) return;
   if (!offset_) offset_ = transform().position();
-  const Input& in = world().input();
+  const Input& in = scene().input();
   const Vector3 p = *offset_;
   transform().setPosition({anchor.x * static_cast<float>(in.screenWidth()) + p.x,
                            anchor.y * static_cast<float>(in.screenHeight()) + p.y, p.z});

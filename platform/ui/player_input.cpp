@@ -1,14 +1,14 @@
 #include "platform/ui/player_input.h"
 
 #include "platform/input/input.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 
 namespace eng {
 
-void feedTouch(eng::World& world, const eng::Touch& t) {
-  eng::Ui& ui = world.ui();
+void feedTouch(eng::Scene& scene, const eng::Touch& t) {
+  eng::Ui& ui = scene.ui();
   // A pointer that went down on a panel belongs to the panel, not to the game beneath it.
   bool toPanel = ui.pointerHeldByPanel(t.fingerId);
   switch (t.phase) {
@@ -19,14 +19,14 @@ void feedTouch(eng::World& world, const eng::Touch& t) {
     case eng::TouchPhase::Stationary: break;
   }
   if (t.phase == eng::TouchPhase::Began) toPanel = ui.pointerHeldByPanel(t.fingerId);
-  if (!toPanel) world.input().queueTouch(t);
+  if (!toPanel) scene.input().queueTouch(t);
 }
 
-eng::Joystick* playerJoystick(eng::World& world, std::vector<eng::GameObject*>& scratch) {
-  world.ui().drawOrder(scratch);
+eng::Joystick* playerJoystick(eng::Scene& scene, std::vector<eng::GameObject*>& scratch) {
+  scene.ui().drawOrder(scratch);
   for (eng::GameObject* obj : scratch)
     if (auto* stick = obj->getComponent<eng::Joystick>(); stick && stick->isActiveAndEnabled()) return stick;
-  for (const auto& obj : world.objects()) {
+  for (const auto& obj : scene.objects()) {
     if (obj->destroying()) continue;
     if (auto* stick = obj->getComponent<eng::Joystick>()) return stick;
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace eng {
-class World;
+class Scene;
 class GameObject;
 class Joystick;
 struct Touch;
@@ -19,11 +19,11 @@ namespace eng {
 // a button is armed), moved drags, ended lets go (the armed button is pressed
 // when the pointer is still over it), canceled lets go without pressing,
 // stationary changes nothing. The game reads the touch in the next frame.
-void feedTouch(eng::World& world, const eng::Touch& touch);
+void feedTouch(eng::Scene& scene, const eng::Touch& touch);
 
 // The joystick that keys, the gamepad and the driver's `stick` hold: the first
 // shown one in draw order, else the first in the scene; null when there is none.
 // `scratch` keeps the draw order's storage between calls.
-eng::Joystick* playerJoystick(eng::World& world, std::vector<eng::GameObject*>& scratch);
+eng::Joystick* playerJoystick(eng::Scene& scene, std::vector<eng::GameObject*>& scratch);
 
 }  // namespace eng

@@ -5,7 +5,7 @@
 
 #include "platform/input/input.h"
 #include "platform/scene/game_object.h"
-#include "platform/scene/world.h"
+#include "platform/scene/scene.h"
 
 namespace eng {
 
@@ -28,7 +28,7 @@ void placeBelow(GameObject& o) {
 bool live(const Component* c) { return c && c->isActiveAndEnabled(); }
 }  // namespace
 
-Ui::Ui(World& world) : world_(world) {
+Ui::Ui(Scene& scene) : scene_(scene) {
   queue_.reserve(16);
   delivering_.reserve(16);
   captures_.reserve(10);
@@ -53,7 +53,7 @@ const std::vector<Canvas*>& Ui::canvases() const {
 }
 
 void Ui::setScreenSize(int width, int height) {
-  Input& in = world_.input();
+  Input& in = scene_.input();
   const bool changed = width != in.screenWidth() || height != in.screenHeight();
   in.setScreenSize(width, height);
   if (changed) placeAll();

@@ -1,6 +1,6 @@
 // The user interface's routing: presses and slider drags queued by the front end
-// and delivered at the frame's first step, pointer routing to the controls under
-// it, and the draw order of the canvases' controls.
+// and delivered at the start of the next frame, before any component runs; pointer
+// routing to the controls under it; and the draw order of the canvases' controls.
 #pragma once
 
 #include <vector>
@@ -10,15 +10,15 @@
 
 namespace eng {
 
-class World;
+class Scene;
 class GameObject;
 
 class Ui {
  public:
-  explicit Ui(World& world);
+  explicit Ui(Scene& scene);
   ~Ui();
 
-  // --- queued from the front end, delivered at the frame's step 1 ---
+  // --- queued by the front end, delivered at the start of the next frame ---
   void queuePress(Ref<Button> button);
   // A step of a pointer's drag of the slider; a later step of the same slider
   // before delivery replaces the earlier one.
@@ -116,7 +116,7 @@ class Ui {
   const Panel* topPanelEntry() const;
   void release(int pointer);
 
-  World& world_;
+  Scene& scene_;
   std::vector<Canvas*> canvases_;  // made order
   mutable std::vector<Canvas*> sorted_;
   mutable std::vector<GameObject*> scratch_;

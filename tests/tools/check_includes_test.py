@@ -8,7 +8,12 @@ sys.path.insert(0, os.path.join(here, "..", "..", "tools"))
 import check_includes  # noqa: E402
 
 problems = check_includes.check(os.path.join(here, "..", "fixtures", "include_graph"))
+# The subsystems that see the world only through its Scene (audio) or not at all pass, as does
+# the state hash that reads the whole world; a scene header that brings the world along does not.
 want = [
+    "platform/anim/anim.cpp: includes platform/scene/visuals.h, which brings in platform/scene/world.h "
+    "(only engine, scene, state know the world)",
+    "platform/physics/physics.cpp: includes platform/scene/world.h (only engine, scene, state know the world)",
     "game/a.h: includes driver/b.h (game is below driver)",
     "desktop/w.cpp: includes driver/d.h (a front end includes another)",
     "driver/d.cpp: includes desktop/w.h (a front end includes another)",

@@ -61,8 +61,9 @@ TEST(Texts, EveryKeyInEveryLanguageWithTheSamePlaceholders) {
   for (const auto& [key, text] : ja) EXPECT_FALSE(key.starts_with(game::kBankPrefix)) << key;
   for (Language l : game::kLanguages) {
     const game::TextTable& t = game::texts(l);
-    if (l != Language::Japanese)
+    if (l != Language::Japanese) {
       for (const std::string& key : bank) EXPECT_TRUE(t.count(key)) << game::languageCode(l) << ".json lacks " << key;
+    }
     for (const auto& [key, text] : ja) {
       const auto it = t.find(key);
       if (it == t.end()) {
