@@ -288,9 +288,9 @@ struct ScreenSize {
 constexpr ScreenSize kScreens[] = {{1280, 720}, {1080, 2520}, {1080, 2400}, {720, 1280}, {800, 600},
                                    {1024, 768}, {1366, 768},  {1920, 1080}, {3840, 2160}};
 
-// Each text within its box, unbroken, and on the screen the grid is laid out for at its
-// label's own size: only smaller screens may take a text a little smaller.
-void expectFits(const std::vector<Fit>& fits, const std::string& at, bool designScreen) {
+// Each text within its box, unbroken, and at its label's own size where `ownSize` (on the
+// screen the grid is laid out for): only smaller screens may take a label a little smaller.
+void expectFits(const std::vector<Fit>& fits, const std::string& at, bool ownSize) {
   for (const Fit& f : fits) {
     EXPECT_LE(f.needW(), f.boxW + 0.5f) << at << " " << f.where << ": \"" << f.text << "\" is " << f.needW()
                                          << " px wide in " << f.boxW;
@@ -298,7 +298,7 @@ void expectFits(const std::vector<Fit>& fits, const std::string& at, bool design
                                << " px";
     EXPECT_LE(f.needH, f.boxH + 0.5f) << at << " " << f.where << ": \"" << f.text << "\" is " << f.needH
                                       << " px high in " << f.boxH;
-    if (designScreen)
+    if (ownSize)
       EXPECT_EQ(f.pixelSize, f.ownSize) << at << " " << f.where << ": \"" << f.text << "\" does not fit at its size";
   }
 }
@@ -335,11 +335,12 @@ TEST(Texts, NoTextOverflowsItsControlOnAnySupportedScreen) {
       eng::GameObject& holder = holderOf(s, w.path);
       for (const std::string& text : w.texts) fits.push_back(measure(font, holder, text));
     }
-    // The video's card, drawn by the window over the whole screen.
-    fits.push_back(measure(font, desktop::adTitleBox(size.w, size.h), "ad title", game::text("ad.title")));
-    fits.push_back(
-        measure(font, desktop::adCountdownBox(size.w, size.h), "ad countdown", game::format("ad.countdown", {"30"})));
     expectFits(fits, at, size.design());
+    // The video's card, drawn by the window over the whole screen at its own sizes.
+    expectFits({measure(font, desktop::adTitleBox(size.w, size.h), "ad title", game::text("ad.title")),
+                measure(font, desktop::adCountdownBox(size.w, size.h), "ad countdown",
+                        game::format("ad.countdown", {"30"}))},
+               at, true);
   });
 }
 
