@@ -9,6 +9,7 @@
 
 #include "game/scenario.h"
 #include "game/text/texts.h"
+#include "platform/input/input.h"
 
 namespace eng {
 class World;
@@ -31,6 +32,8 @@ struct Options {
   // Absent: 1, so that scripts replay (the window's composer draws a fresh one).
   std::optional<std::uint32_t> seed;
   float frameTime = 1.0f / 60.0f;
+  // The screen's safe-area insets in pixels (a phone's cut-outs); the window's own are zero.
+  eng::Insets insets;
   // The UI size in percent (75 to 250) for this run; absent: the stored setting, else 100.
   std::optional<int> uiScale;
   // The music's score; none: no music.

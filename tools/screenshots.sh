@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Retakes the pictures under docs/screenshots/ in the real window under a virtual X server
 # with Mesa's software OpenGL, with seed 1, from the driver scripts in tools/screenshots/
-# (one run each; each script names its picture). At 1280x720 every script runs and keeps
-# its picture's name; the title, the office, the question and the settings panel are taken
+# (one run each; each script names its picture). At 1280x720 every script but turn.txt (taken
+# at 720x1280) runs and keeps its picture's name; the title, the office, the question and the settings panel are taken
 # at 720x1280 and 2560x1440 too, as NAME-WxH.png, and the title, the question, the result
 # board, the settings panel and the first day's guide in English at 1280x720, as NAME-en.png.
 # A script's "#args:" lines give options of its own (the guide's --guide).
@@ -33,7 +33,11 @@ shoot() {  # SCRIPT SIZE SUFFIX [OPTION...]; a script's "#args:" lines add optio
   for png in "$work/$size"/*.png; do mv "$png" "$out/$(basename "$png" .png)$suffix.png"; done
   echo "screenshots: $name$suffix at $size done"
 }
-for script in "$root"/tools/screenshots/*.txt; do shoot "$script" 1280x720 "" --lang ja; done
+for script in "$root"/tools/screenshots/*.txt; do
+  [[ $(basename "$script") == turn.txt ]] || shoot "$script" 1280x720 "" --lang ja
+done
+# The prompt to turn the phone shows on an upright screen only.
+shoot "$root/tools/screenshots/turn.txt" 720x1280 "" --lang ja
 for size in 720x1280 2560x1440; do
   for name in title office question settings; do shoot "$root/tools/screenshots/$name.txt" "$size" "-$size" --lang ja; done
 done

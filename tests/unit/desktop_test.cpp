@@ -16,6 +16,7 @@
 #include "desktop/font.h"
 #include "desktop/gl_math.h"
 #include "desktop/input_map.h"
+#include "game/key_bindings.h"
 #include "desktop/meshes.h"
 #include "desktop/png_file.h"
 #include "desktop/scene_view.h"
@@ -414,7 +415,8 @@ TEST(DesktopInput, KeysAndPadButtonsHaveTheMappingsNames) {
   };
   const Case keys[] = {{SDLK_SPACE, "space"}, {SDLK_e, "e"},         {SDLK_1, "1"},      {SDLK_KP_2, "2"},
                        {SDLK_RETURN, "return"}, {SDLK_KP_ENTER, "return"}, {SDLK_LEFT, "left"}, {SDLK_ESCAPE, "escape"},
-                       {SDLK_p, "p"},         {SDLK_w, "w"},         {SDLK_F1, ""}};
+                       {SDLK_p, "p"},         {SDLK_w, "w"},         {SDLK_F1, "f1"},
+                       {SDLK_z, "z"},         {SDLK_KP_9, "9"},      {SDLK_LSHIFT, "lshift"}, {SDLK_F11, ""}, {SDLK_CAPSLOCK, ""}};
   for (const Case& c : keys) {
     EXPECT_EQ(desktop::keyName(c.key), c.name) << c.name;
     if (!c.name.empty()) {
@@ -425,6 +427,16 @@ TEST(DesktopInput, KeysAndPadButtonsHaveTheMappingsNames) {
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_START), "start");
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_DPAD_UP), "up");
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_GUIDE), "");
+  // Every name the game knows is a key the window can report.
+  for (std::string_view n : game::keyNames()) {
+    bool found = false;
+    for (SDL_Keycode k : std::initializer_list<SDL_Keycode>{static_cast<SDL_Keycode>(n[0]), SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_RETURN, SDLK_SPACE,
+                          SDLK_ESCAPE, SDLK_TAB, SDLK_BACKSPACE, SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F6, SDLK_F7,
+                          SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F12, SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT,
+                          SDLK_RALT, SDLK_MINUS, SDLK_EQUALS, SDLK_COMMA, SDLK_PERIOD, SDLK_SLASH, SDLK_SEMICOLON})
+      found = found || desktop::keyName(k) == n;
+    EXPECT_TRUE(found) << n;
+  }
   for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_DPAD_RIGHT})
     EXPECT_TRUE(game::isPadButtonName(desktop::padButtonName(b)));
 }
