@@ -23,6 +23,7 @@
 #include "game/boss/result_board.h"
 #include "game/feel/cheer.h"
 #include "game/feel/guide.h"
+#include "game/key_bindings.h"
 #include "game/manager/entries.h"
 #include "game/text/languages.h"
 #include "game/text/texts.h"
@@ -261,6 +262,13 @@ std::vector<Written> writtenTexts() {
   }
   out.push_back(entries);
   out.push_back(banners);
+  // The controls panel: every key and pad button a row can name, and the panel's line in each state.
+  Written keys{"Canvas/Keys/walkforward/key", {}}, pads{"Canvas/Keys/answer1/pad", {text("pad.stick")}};
+  for (std::string_view k : game::keyNames()) keys.texts.push_back(game::keyLabel(k));
+  for (std::string_view b : game::padButtonNames()) pads.texts.push_back(game::padLabel(b));
+  out.push_back(keys);
+  out.push_back(pads);
+  out.push_back({"Canvas/Keys/status", {text("keys.hint"), text("keys.waitKey"), text("keys.waitPad")}});
   // Every hint of the first day's guide, for each input.
   Written hints{"Canvas/Guide/plate/hint", {}};
   for (int step = 0; step < game::Guide::kHints; ++step)
