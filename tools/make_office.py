@@ -508,7 +508,7 @@ def tx(key):
 
 
 def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None,
-          grid=False, pivot=None, backing=None, blocks=False):
+          grid=False, pivot=None, backing=None, blocks=False, wrap=True):
     rect = {"type": "RectTransform", "size": list(size)}
     if pivot is not None:
         rect["pivot"] = list(pivot)
@@ -517,7 +517,8 @@ def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", p
         # A plate behind the text; it lets touches through to the controls beneath unless it blocks.
         comps.append({"type": "Image", "color": list(backing), "raycastTarget": blocks})
     shown = {"text": _TEXTS[text], "key": str(text)} if isinstance(text, Key) else {"text": text}
-    comps.append({"type": "Text", **shown, "fontSize": font, "color": list(color), "alignment": align})
+    comps.append({"type": "Text", **shown, "fontSize": font, "color": list(color), "alignment": align,
+                  **({} if wrap else {"wrap": False})})
     if grid:
         comps.append({"type": "BuutonTransform"})
     return obj(name, pos, layer="ui", active=active, comps=comps)
@@ -793,10 +794,11 @@ def canvas():
             label("Text", tx("info.text"),
                   (580, 380), 24),
             # The day's result only: a heading, the totals as booked beside the three gains (same
-            # font and lines, so they line up), a note when a total stopped at 0, and the way on.
+            # font and lines, so they line up; the gains take the board's label up to the totals'
+            # column), a note when a total stopped at 0, and the way on.
             label("heading", tx("result.heading"), (580, 44), 30, pos=(0, 160, 0), active=False),
-            label("totals", "", (150, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(240, 0, 0),
-                  active=False),
+            label("totals", "", (180, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(190, 0, 0),
+                  active=False, wrap=False),
             label("note", "", (580, 28), 18, color=(0.5, 0.3, 0.1, 1), pos=(0, -85, 0), active=False),
             button("next", tx("result.next"), (200, 56), [bind(mc, "camera", "kekkapush")], pos=(0, -160, 0), grid=False,
                    font=22, color=(1, 0.85, 0.3, 0.97), active=False)]),

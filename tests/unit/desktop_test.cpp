@@ -321,6 +321,43 @@ TEST(DesktopText, WrapsLongLines) {
   EXPECT_EQ(lines("ab cd efgh").size(), 1u);
 }
 
+// Glyphs half as wide as the pixel size, lines as tall.
+struct ScalingMetrics : desktop::GlyphMetrics {
+  float advance(char32_t, int px) override { return static_cast<float>(px) / 2; }
+  float lineHeight(int px) override { return static_cast<float>(px); }
+  float ascender(int px) override { return static_cast<float>(px) * 0.75f; }
+};
+
+TEST(DesktopText, ATextShrinksAPixelAtATimeUntilItFitsButNoFurtherThanItsShare) {
+  struct Case {
+    const char* text;
+    float width, height;
+    bool wrap;
+    int size;  // from 20
+  };
+  const Case cases[] = {
+      {"abcd", 40, 20, true, 20},              // fits as it is
+      {"abcdef", 50, 40, true, 16},             // else a word would break across lines
+      {"ab cd", 30, 36, true, 18},              // two lines, too tall until 18
+      {"新作ゲーム配信中", 40, 100, true, 20},  // Japanese breaks between characters
+      {"abcdef", 50, 20, false, 16},            // a line that may not wrap fits across
+      {"abcdefghijkl", 20, 20, true, 16},       // never fits: 80 % of its size
+  };
+  ScalingMetrics metrics;
+  desktop::LayoutScratch scratch;
+  std::vector<desktop::PlacedGlyph> out;
+  for (const Case& c : cases) {
+    desktop::TextBox box;
+    box.width = c.width, box.height = c.height, box.wrap = c.wrap, box.pixelSize = 20;
+    EXPECT_EQ(desktop::fittingPixelSize(c.text, box, metrics, out, scratch), c.size) << c.text;
+    // What is left laid out is the text at that size.
+    ASSERT_FALSE(out.empty());
+    EXPECT_FLOAT_EQ(out.back().y, box.height - static_cast<float>(c.size) * 0.75f -
+                                      static_cast<float>(c.size) * static_cast<float>(scratch.lines.size() - 1))
+        << c.text;
+  }
+}
+
 TEST(DesktopFont, FindsAJapaneseFaceAndRendersItsGlyphs) {
   desktop::Font font(desktop::FontconfigSource(":lang=ja"), 256);
   for (char32_t c : std::u32string(U"広告総売上信頼度×発狂モード"))
