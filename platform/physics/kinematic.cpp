@@ -5,8 +5,6 @@
 // are still what the last working-out from that same pose gave, would get the very same
 // bits again, so it is left as it is. Everything is compared as bytes: what is skipped
 // is exactly what the call would have written.
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-
 #include <cstring>
 
 #include "platform/physics/physics_impl.h"
@@ -36,10 +34,13 @@ bool atRest(const btRigidBody& b, const KinematicRest& r, btScalar step, const b
 }  // namespace
 
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
-  // Bullet's own loop and tests, in its order.
-  for (int i = 0; i < m_collisionObjects.size(); i++) {
-    btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
-    if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+  // Bullet's tests. Bullet walks every collision object, in case a body turned kinematic
+  // after it joined as static; here a body that changes kind joins again, so every
+  // kinematic body is among the non-static ones. Each body's working-out touches only
+  // that body, so the order is free.
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
     const Proxy* p = proxyOf(body);
     BodyRec* rec = p ? p->body : nullptr;
     if (!rec) {
@@ -52,26 +53,6 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     body->saveKinematicState(timeStep);
     rec->rest = {pose, body->getLinearVelocity(), body->getAngularVelocity(), timeStep, still && timeStep != 0};
   }
-}
-
-bool handBoxAgain(btDbvtBroadphase& broadphase, btBroadphaseProxy* handle) {
-  auto* p = static_cast<btDbvtProxy*>(handle);
-  if (!p->leaf || p->stage == btDbvtBroadphase::STAGECOUNT) return false;
-  if (!p->leaf->volume.Contain(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax))) return false;
-  ++broadphase.m_updates_call;
-  btDbvtProxy*& from = broadphase.m_stageRoots[p->stage];
-  if (p->links[0])
-    p->links[0]->links[1] = p->links[1];
-  else
-    from = p->links[1];
-  if (p->links[1]) p->links[1]->links[0] = p->links[0];
-  btDbvtProxy*& to = broadphase.m_stageRoots[broadphase.m_stageCurrent];
-  p->stage = broadphase.m_stageCurrent;
-  p->links[0] = nullptr;
-  p->links[1] = to;
-  if (to) to->links[0] = p;
-  to = p;
-  return true;
 }
 
 void DynamicsWorld::updateBodyAabb(BodyRec& b) {

@@ -225,7 +225,26 @@ class BodyMotion : public btMotionState {
 // box does when the proxy is in the moving set and its fattened node holds the box: the
 // update is counted and the proxy goes to the head of the current stage's list (the tree
 // and the pairs stay). False, with nothing done, in every other case.
-bool handBoxAgain(btDbvtBroadphase& broadphase, btBroadphaseProxy* proxy);
+// Inline: the step hands back most of the office's boxes this way.
+inline bool handBoxAgain(btDbvtBroadphase& broadphase, btBroadphaseProxy* handle) {
+  auto* p = static_cast<btDbvtProxy*>(handle);
+  if (!p->leaf || p->stage == btDbvtBroadphase::STAGECOUNT) return false;
+  if (!p->leaf->volume.Contain(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax))) return false;
+  ++broadphase.m_updates_call;
+  btDbvtProxy*& from = broadphase.m_stageRoots[p->stage];
+  if (p->links[0])
+    p->links[0]->links[1] = p->links[1];
+  else
+    from = p->links[1];
+  if (p->links[1]) p->links[1]->links[0] = p->links[0];
+  btDbvtProxy*& to = broadphase.m_stageRoots[broadphase.m_stageCurrent];
+  p->stage = broadphase.m_stageCurrent;
+  p->links[0] = nullptr;
+  p->links[1] = to;
+  if (to) to->links[0] = p;
+  to = p;
+  return true;
+}
 
 // A kinematic body's velocities as Bullet last worked them out from two equal poses:
 // while the body stands at that pose with those velocities and the step is the same,
