@@ -6,24 +6,6 @@
 
 namespace eng {
 
-Vector3 Transform::position() const {
-  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
-}
-
-Quaternion Transform::rotation() const {
-  return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
-}
-
-Vector3 Transform::lossyScale() const {
-  return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
-}
-
-// Through the whole chain of parents, so that their scales apply as well as ours.
-Vector3 Transform::transformPoint(Vector3 local) const {
-  Vector3 inParent = localPosition_ + localRotation_ * scale(localScale_, local);
-  return parent_ ? parent_->transformPoint(inParent) : inParent;
-}
-
 Vector3 Transform::inverseTransformPoint(Vector3 world) const {
   Vector3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
   Vector3 v = localRotation_.inverse() * (inParent - localPosition_);

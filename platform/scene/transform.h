@@ -43,9 +43,13 @@ class Transform : public Object {
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::euler(e)); }
 
-  Vector3 position() const;
-  Quaternion rotation() const;
-  Vector3 lossyScale() const;
+  // World pose and scale, through the whole chain of parents (inline: the subsystems
+  // read them for every object they keep in step).
+  Vector3 position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+  Quaternion rotation() const {
+    return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+  }
+  Vector3 lossyScale() const { return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_; }
   void setPosition(Vector3 p);
   void setRotation(Quaternion q);
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
@@ -56,7 +60,10 @@ class Transform : public Object {
   Vector3 up() const { return rotation() * Vector3::up(); }
 
   // A point of this object's space in world space, and back.
-  Vector3 transformPoint(Vector3 local) const;
+  Vector3 transformPoint(Vector3 local) const {
+    const Vector3 inParent = localPosition_ + localRotation_ * scale(localScale_, local);
+    return parent_ ? parent_->transformPoint(inParent) : inParent;
+  }
   Vector3 inverseTransformPoint(Vector3 world) const;
 
   void translate(Vector3 worldDelta) { setPosition(position() + worldDelta); }
