@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
   driver::Options& sessionOptions = options.session;
   if (!options.headless && !sessionOptions.seed) sessionOptions.seed = std::random_device{}();
   if (!sessionOptions.dataDir) sessionOptions.dataDir = eng::Store::defaultDir();
-  if (assets.dir) sessionOptions.score = *assets.dir / "music" / "score.json";
+  if (assets.dir) {
+    sessionOptions.score = *assets.dir / "music" / "score.json";
+    sessionOptions.navMesh = *assets.dir / "navmesh.cache";
+  }
 
   std::ifstream scriptFile;
   if (options.script) {

@@ -25,6 +25,20 @@ void parseScreen(std::string_view v, Options& o) {
   o.session.screenHeight = h;
 }
 
+eng::Insets parseInsets(std::string_view v) {
+  int side[4] = {};
+  std::string_view rest = v;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = i < 3 ? rest.find(',') : rest.size();
+    if (comma == std::string_view::npos || !parseWhole(rest.substr(0, comma), side[i]) || side[i] < 0 ||
+        side[i] > driver::kMaxScreenSide)
+      throw OptionError("--safe-area: expected LEFT,TOP,RIGHT,BOTTOM in pixels, each from 0 to " +
+                        std::to_string(driver::kMaxScreenSide) + ", got \"" + std::string(v) + "\"");
+    rest = i < 3 ? rest.substr(comma + 1) : std::string_view{};
+  }
+  return {side[0], side[1], side[2], side[3]};
+}
+
 }  // namespace
 
 Options parseOptions(std::span<const std::string_view> args, const std::filesystem::path& defaultScene) {
@@ -81,6 +95,9 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       if (!parseWhole(v, percent) || percent < 75 || percent > 250)
         throw OptionError("--ui-scale: expected a whole percentage from 75 to 250, got \"" + std::string(v) + "\"");
       o.session.uiScale = percent;
+    } else if (a == "--safe-area") {
+      std::string_view v = value();
+      o.session.insets = parseInsets(v);
     } else if (a == "--pause-on-blur") {
       o.pauseOnBlur = true;
     } else if (a == "--guide") {
@@ -123,6 +140,7 @@ std::string usage() {
          "  --guide           the first day's guide even in a headless or scripted run\n"
          "  --audio-out FILE  with --headless, write the sound the run played to FILE (WAV) at its end\n"
          "  --ui-scale P      size of the controls in percent, 75 to 250 (default: the stored setting, else 100)\n"
+         "  --safe-area L,T,R,B  pixels at each edge that a phone's cut-outs cover (default 0,0,0,0)\n"
          "  --version         print the game's name and version\n"
          "  --help            show this text\n";
 }

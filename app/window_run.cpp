@@ -49,6 +49,9 @@ void writeHeader(desktop::ScriptRecorder& rec, driver::Session& session, const O
   if (options.sceneGiven) args += " --scene " + desktop::scriptWord(s.scene.string());
   // The controls' size decides where a touch lands: a replay must place them alike.
   if (const float ui = session.uiScale(); ui != 1) args += " --ui-scale " + std::to_string(static_cast<int>(std::lround(ui * 100)));
+  if (const eng::Insets& i = s.insets; !(i == eng::Insets{}))
+    args += " --safe-area " + std::to_string(i.left) + "," + std::to_string(i.top) + "," + std::to_string(i.right) + "," +
+            std::to_string(i.bottom);
   rec.comment("A window session recorded by office-boss --record. Replay it headless on the store the");
   rec.comment("live run started from (a fresh data directory for a fresh one):");
   rec.comment("  office-boss --headless " + args + " --data-dir DIR --script THIS_FILE");

@@ -43,6 +43,21 @@ void BM_OfficeDayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OfficeDayFrame)->ArgName("walkers")->Arg(15)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// The same day, a second (60 frames, 50 physics steps) an item: instruction counts of a
+// few frames depend on how many of them hold a physics step (0.83 a frame on average),
+// so the walkers' growth is counted over whole seconds (bench/ratios.py).
+void BM_OfficeDaySecond(benchmark::State& state) {
+  bench::Office office;
+  dayWithWalkers(office, static_cast<int>(state.range(0)));
+  {
+    bench::Counted counted(state);
+    for (auto _ : state)
+      for (int f = 0; f < 60; ++f) office.dayFrame();
+  }
+  state.SetItemsProcessed(state.iterations() * 60);
+}
+BENCHMARK(BM_OfficeDaySecond)->ArgName("walkers")->Arg(15)->Arg(200)->Unit(benchmark::kMillisecond);
+
 // Line casts through the office between random points at head height, against
 // the walls of "field" (the camera's cast) or every layer.
 void BM_OfficeLineCast(benchmark::State& state) {

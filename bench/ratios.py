@@ -32,6 +32,12 @@ PAIRS = [
     ("day frame, 200 walkers / 15 walkers", engine, "BM_OfficeDayFrame/walkers:200", "BM_OfficeDayFrame/walkers:15",
      8.0),
 ]
+# Instructions: the same pairs, but the growth over whole seconds of the day (a few frames
+# hold more or fewer physics steps than their share).
+COUNTED_PAIRS = PAIRS[:-1] + [
+    ("day second, 200 walkers / 15 walkers", engine, "BM_OfficeDaySecond/walkers:200",
+     "BM_OfficeDaySecond/walkers:15", 8.0),
+]
 RENDER_PAIRS = [
     ("drawn frame, no multisampling / static draw", render, "BM_RenderFrame/samples:0/real_time",
      "BM_RenderStaticDraw/samples:0/real_time", 1.3),
@@ -158,7 +164,7 @@ def whole_process():
 
 print(f"== bench/ratios.py {build}, {rounds} rounds", flush=True)
 interleaved(PAIRS)
-counted(PAIRS)
+counted(COUNTED_PAIRS)
 if os.environ.get("DISPLAY"):
     interleaved(RENDER_PAIRS)
 else:

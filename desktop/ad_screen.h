@@ -4,6 +4,7 @@
 // is swallowed by the window.
 #pragma once
 
+#include "desktop/text_layout.h"
 #include "platform/ui/controls.h"
 
 namespace eng {
@@ -16,6 +17,9 @@ class UiPainter;
 
 // The close button's square, in pixels from the lower left, for a screen of that size.
 eng::Rect adCloseButton(int width, int height);
+// Where the card's title and its countdown are written, for a screen of that size.
+TextBox adTitleBox(int width, int height);
+TextBox adCountdownBox(int width, int height);
 // The whole seconds the countdown shows: rounded up, never below 0.
 int adCountdownSeconds(float secondsLeft);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "desktop/recorder.h"
+#include "game/key_bindings.h"
 #include "platform/ui/player_input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
@@ -19,28 +20,44 @@ constexpr float kPadDragSpeed = 14;
 
 }  // namespace
 
+namespace {
+
+// Every key the game names; the keypad's Enter and digits are their main keys' aliases.
+// F11 stays the window's fullscreen key.
+struct NamedKey {
+  SDL_Keycode code;
+  std::string_view name;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {SDLK_UP, "up"}, {SDLK_DOWN, "down"}, {SDLK_LEFT, "left"}, {SDLK_RIGHT, "right"}, {SDLK_RETURN, "return"},
+    {SDLK_KP_ENTER, "return"}, {SDLK_SPACE, "space"}, {SDLK_ESCAPE, "escape"}, {SDLK_TAB, "tab"},
+    {SDLK_BACKSPACE, "backspace"}, {SDLK_KP_0, "0"}, {SDLK_KP_1, "1"}, {SDLK_KP_2, "2"}, {SDLK_KP_3, "3"},
+    {SDLK_KP_4, "4"}, {SDLK_KP_5, "5"}, {SDLK_KP_6, "6"}, {SDLK_KP_7, "7"}, {SDLK_KP_8, "8"}, {SDLK_KP_9, "9"},
+    {SDLK_F1, "f1"}, {SDLK_F2, "f2"}, {SDLK_F3, "f3"}, {SDLK_F4, "f4"}, {SDLK_F5, "f5"}, {SDLK_F6, "f6"},
+    {SDLK_F7, "f7"}, {SDLK_F8, "f8"}, {SDLK_F9, "f9"}, {SDLK_F10, "f10"}, {SDLK_F12, "f12"},
+    {SDLK_LSHIFT, "lshift"}, {SDLK_RSHIFT, "rshift"}, {SDLK_LCTRL, "lctrl"}, {SDLK_RCTRL, "rctrl"},
+    {SDLK_LALT, "lalt"}, {SDLK_RALT, "ralt"}, {SDLK_MINUS, "minus"}, {SDLK_EQUALS, "equals"},
+    {SDLK_COMMA, "comma"}, {SDLK_PERIOD, "period"}, {SDLK_SLASH, "slash"}, {SDLK_SEMICOLON, "semicolon"},
+};
+
+}  // namespace
+
 std::string_view keyName(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_UP: return "up";
-    case SDLK_DOWN: return "down";
-    case SDLK_LEFT: return "left";
-    case SDLK_RIGHT: return "right";
-    case SDLK_w: return "w";
-    case SDLK_a: return "a";
-    case SDLK_s: return "s";
-    case SDLK_d: return "d";
-    case SDLK_RETURN: case SDLK_KP_ENTER: return "return";
-    case SDLK_SPACE: return "space";
-    case SDLK_ESCAPE: return "escape";
-    case SDLK_p: return "p";
-    case SDLK_e: return "e";
-    case SDLK_q: return "q";
-    case SDLK_t: return "t";
-    case SDLK_1: case SDLK_KP_1: return "1";
-    case SDLK_2: case SDLK_KP_2: return "2";
-    case SDLK_3: case SDLK_KP_3: return "3";
-    default: return {};
+  // Letters and digits are their own characters, as SDL's key codes are.
+  if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
+    for (std::string_view n : game::keyNames())
+      if (n.size() == 1 && n[0] == static_cast<char>(key)) return n;
   }
+  for (const NamedKey& k : kNamedKeys)
+    if (k.code == key) return k.name;
+  return {};
+}
+
+SDL_Scancode keyScancode(std::string_view name) {
+  if (name.size() == 1) return SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(name[0]));
+  for (const NamedKey& k : kNamedKeys)
+    if (k.name == name) return SDL_GetScancodeFromKey(k.code);
+  return SDL_SCANCODE_UNKNOWN;
 }
 
 std::string_view padButtonName(SDL_GameControllerButton button) {
@@ -56,6 +73,9 @@ std::string_view padButtonName(SDL_GameControllerButton button) {
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "lb";
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "rb";
+    case SDL_CONTROLLER_BUTTON_BACK: return "back";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "ls";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "rs";
     default: return {};
   }
 }
@@ -239,9 +259,15 @@ void InputMapper::holdStick(eng::Joystick& stick, float h, float v) {
 void InputMapper::handle(const SDL_Event& e, eng::World& world) {
   // Help names the controls of what the player touched last; keys and pad buttons say so
   // through the shared key mapping.
-  if (e.type == SDL_FINGERDOWN) world.input().noteDevice(eng::Device::Touch);
-  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) world.input().noteDevice(eng::Device::KeyboardMouse);
-  if (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000) world.input().noteDevice(eng::Device::Pad);
+  // A change is written to a recording, as what shows for touch (the turn prompt) depends on it.
+  const auto note = [&](eng::Device d, std::string_view name) {
+    if (world.input().device() == d) return;
+    world.input().noteDevice(d);
+    if (recorder_) recorder_->device(name);
+  };
+  if (e.type == SDL_FINGERDOWN) note(eng::Device::Touch, "touch");
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) note(eng::Device::KeyboardMouse, "keys");
+  if (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000) note(eng::Device::Pad, "pad");
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouseDown_) break;
@@ -337,9 +363,15 @@ eng::Joystick* InputMapper::joystick(eng::World& world) {
 
 void InputMapper::updateJoystick(eng::World& world) {
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  StickValue s = keyStick(keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP], keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN],
-                          keys[SDL_SCANCODE_A] || (keys[SDL_SCANCODE_LEFT] && !leftToButton_),
-                          keys[SDL_SCANCODE_D] || (keys[SDL_SCANCODE_RIGHT] && !rightToButton_));
+  const game::Bindings& b = game::bindings();
+  const auto held = [&](game::Action a) {
+    const SDL_Scancode code = keyScancode(b.keyOf(a));
+    return code != SDL_SCANCODE_UNKNOWN && keys[code];
+  };
+  StickValue s = keyStick(held(game::Action::WalkForward) || keys[SDL_SCANCODE_UP],
+                          held(game::Action::WalkBack) || keys[SDL_SCANCODE_DOWN],
+                          held(game::Action::WalkLeft) || (keys[SDL_SCANCODE_LEFT] && !leftToButton_),
+                          held(game::Action::WalkRight) || (keys[SDL_SCANCODE_RIGHT] && !rightToButton_));
   const bool steer = game::keysSteer(world);
   if (pad_) {
     StickValue p = padStick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX),
@@ -348,7 +380,7 @@ void InputMapper::updateJoystick(eng::World& world) {
     // Off the day, a push of the stick moves the focus once, as a d-pad press; it must come
     // back near the middle before the next.
     const float push = std::max(std::abs(p.h), std::abs(p.v));
-    if (!steer && push > 0.6f && !stickNavigated_) {
+    if (!steer && push > 0.6f && !stickNavigated_ && !game::awaitingBinding(world)) {
       key(std::abs(p.h) > std::abs(p.v) ? (p.h > 0 ? "right" : "left") : (p.v > 0 ? "up" : "down"), true, world);
       stickNavigated_ = true;
     } else if (push < 0.3f) {

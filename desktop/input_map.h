@@ -33,6 +33,8 @@ namespace desktop {
 // (and a recorded script writes it); empty for one the game does not use.
 std::string_view keyName(SDL_Keycode key);
 std::string_view padButtonName(SDL_GameControllerButton button);
+// The physical key under a key name, to read whether it is held; unknown for none.
+SDL_Scancode keyScancode(std::string_view name);
 
 using game::keyStick;
 using game::StickValue;

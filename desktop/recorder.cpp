@@ -54,6 +54,8 @@ void ScriptRecorder::key(std::string_view name) { line("key " + scriptWord(name)
 
 void ScriptRecorder::pad(std::string_view name) { line("pad " + scriptWord(name)); }
 
+void ScriptRecorder::device(std::string_view name) { line("device " + scriptWord(name)); }
+
 void ScriptRecorder::screen(int width, int height) {
   line("screen " + std::to_string(width) + " " + std::to_string(height));
 }

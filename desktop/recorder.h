@@ -46,6 +46,8 @@ class ScriptRecorder {
   void key(std::string_view name);
   void pad(std::string_view name);
   void screen(int width, int height);
+  // The input in use changed to a finger, the mouse or the pad's sticks: "touch", "keys", "pad".
+  void device(std::string_view name);
   void ad(eng::AdEventKind kind);
   void net(std::string_view state);
 

@@ -1,5 +1,7 @@
 #include "desktop/text_layout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -63,6 +65,7 @@ void layoutText(std::string_view text, const TextBox& box, GlyphMetrics& metrics
   auto& lines = scratch.lines;
   decodeUtf8(text, cps);
   lines.clear();
+  scratch.brokeWord = false;
 
   const int px = box.pixelSize;
   std::size_t begin = 0;
@@ -90,7 +93,7 @@ void layoutText(std::string_view text, const TextBox& box, GlyphMetrics& metrics
     }
     const float adv = metrics.advance(c, px);
     if (box.wrap && box.width > 0 && i > begin && width + adv > box.width && c != U' ') {
-      if (!haveBreak) breakEnd = breakNext = i, widthAtBreak = width;
+      if (!haveBreak) breakEnd = breakNext = i, widthAtBreak = width, scratch.brokeWord = true;
       lines.push_back({begin, breakEnd, widthAtBreak});
       begin = breakNext;
       width = 0;
@@ -123,6 +126,19 @@ void layoutText(std::string_view text, const TextBox& box, GlyphMetrics& metrics
       out.push_back({c, x, y});
       x += metrics.advance(c, px);
     }
+  }
+}
+
+int fittingPixelSize(std::string_view text, TextBox box, GlyphMetrics& metrics, std::vector<PlacedGlyph>& out,
+                     LayoutScratch& scratch) {
+  const int smallest = std::max(1, static_cast<int>(std::ceil(static_cast<float>(box.pixelSize) * kSmallestFit)));
+  for (;; --box.pixelSize) {
+    layoutText(text, box, metrics, out, scratch);
+    if (box.pixelSize <= smallest) return box.pixelSize;
+    const float height = metrics.lineHeight(box.pixelSize) * box.lineSpacing * static_cast<float>(scratch.lines.size());
+    bool across = true;
+    for (const LayoutScratch::Line& line : scratch.lines) across = across && line.width <= box.width;
+    if (height <= box.height && !scratch.brokeWord && (box.wrap || across)) return box.pixelSize;
   }
 }
 

@@ -49,10 +49,23 @@ struct LayoutScratch {
   };
   std::vector<char32_t> codepoints;
   std::vector<Line> lines;
+  bool brokeWord = false;  // a line had to break where the text has no place to break
 };
 
 // Places the glyphs of `text` in `box`, replacing the contents of `out`.
 void layoutText(std::string_view text, const TextBox& box, GlyphMetrics& metrics, std::vector<PlacedGlyph>& out,
                 LayoutScratch& scratch);
+
+// The smallest a text may shrink to fit its box, as a share of the box's pixel size.
+inline constexpr float kSmallestFit = 0.8f;
+
+// The largest pixel size, from the box's own down to kSmallestFit of it, at which `text`
+// fits: its lines within the box's height (and across it, where the box does not wrap),
+// with no word broken across lines. The smallest of them when none does. `out` holds the
+// text laid out at the size returned. Controls shrink
+// with small screens and glyph sizes round to whole pixels, so a text that just fits
+// one screen may need a pixel less on another.
+int fittingPixelSize(std::string_view text, TextBox box, GlyphMetrics& metrics, std::vector<PlacedGlyph>& out,
+                     LayoutScratch& scratch);
 
 }  // namespace desktop

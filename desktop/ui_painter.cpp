@@ -71,6 +71,7 @@ TextBox textBoxOf(const eng::Text& text, const eng::Rect& rect, float scale) {
   const int a = static_cast<int>(text.alignment);
   box.hAlign = static_cast<HAlign>(a % 3);
   box.vAlign = static_cast<VAlign>(a / 3);
+  box.wrap = text.wrap;
   return box;
 }
 
@@ -149,9 +150,13 @@ void UiPainter::text(std::string_view utf8, const TextBox& box, eng::Color color
   if (utf8.empty() || color.a <= 0) return;
   const int generation = font_.generation();
   layoutText(utf8, box, font_, glyphs_, layout_);
+  placedText(box.pixelSize, color, generation);
+}
+
+void UiPainter::placedText(int pixelSize, eng::Color color, int generation) {
   const float inv = 1.0f / static_cast<float>(font_.atlasSize());
   for (const PlacedGlyph& p : glyphs_) {
-    const Font::Glyph& g = font_.glyph(p.codepoint, box.pixelSize);
+    const Font::Glyph& g = font_.glyph(p.codepoint, pixelSize);
     if (g.width == 0) continue;
     // Whole pixels keep small text crisp.
     const float x0 = std::round(p.x) + g.left, y1 = std::round(p.y) + g.top;
@@ -248,8 +253,12 @@ void UiPainter::paintObject(eng::GameObject& obj) {
     rect(r, image->color, 0);
   }
 
-  if (const auto* label = obj.getComponent<eng::Text>(); label && label->enabled() && !label->text.empty())
-    text(label->text, textBoxOf(*label, r, scale.y), label->color);
+  if (const auto* label = obj.getComponent<eng::Text>();
+      label && label->enabled() && !label->text.empty() && label->color.a > 0) {
+    const int generation = font_.generation();
+    const int size = fittingPixelSize(label->text, textBoxOf(*label, r, scale.y), font_, glyphs_, layout_);
+    placedText(size, label->color, generation);
+  }
 
   // The control that keys and the pad work: a bright ring around it, over its label.
   if (selectable && selectable == focus_) {

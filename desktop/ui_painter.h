@@ -48,6 +48,9 @@ class UiPainter {
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, eng::Color c, float mode,
             float radius);
   void paintObject(eng::GameObject& obj);
+  // Queues the glyphs laid out in glyphs_ at `pixelSize`; `generation`: the font's
+  // atlas generation before they were laid out.
+  void placedText(int pixelSize, eng::Color color, int generation);
   void flush();
 
   Font& font_;
@@ -63,7 +66,8 @@ class UiPainter {
   LayoutScratch layout_;
 };
 
-// The text box of a label: its rectangle, size and alignment.
+// The text box of a label: its rectangle, size and alignment. The painter lowers the
+// size where the text would not fit (fittingPixelSize).
 TextBox textBoxOf(const eng::Text& text, const eng::Rect& rect, float scale);
 
 }  // namespace desktop

@@ -20,6 +20,7 @@
 #include "desktop/renderer.h"
 #include "desktop/ui_painter.h"
 #include "desktop/window_identity.h"
+#include "game/key_bindings.h"
 #include "game/manager/options.h"
 #include "game/player_keys.h"
 #include "platform/ads/ads.h"
@@ -233,8 +234,8 @@ class Window::Impl {
         case SDL_KEYDOWN: {
           if (e.key.repeat) break;
           const SDL_Keycode key = e.key.keysym.sym;
-          // Escape shuts an open video; otherwise it goes to the bindings (the settings panel).
-          if (key == SDLK_ESCAPE && ad) {
+          // The back key shuts an open video; otherwise it goes to the bindings (the settings panel).
+          if (ad && keyName(key) == game::bindings().keyOf(game::Action::Back)) {
             game::pressKey(world, keyName(key));
             continue;
           }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/player_input.h"
+#include "game/key_bindings.h"
 #include "game/player_keys.h"
 #include "platform/scene/world.h"
 #include "platform/system/system.h"
@@ -76,11 +77,14 @@ Json listControls(eng::World& world) {
 Json feedKey(eng::World& world, HeldKeys& held, std::string_view name, std::optional<std::string_view> how) {
   if (!isKeyName(name)) throw std::invalid_argument("unknown key \"" + std::string(name) + "\"");
   const bool down = isDown(how);
-  bool* direction = name == "up" || name == "w"      ? &held.up
-                    : name == "down" || name == "s"  ? &held.down
-                    : name == "left" || name == "a"  ? &held.left
-                    : name == "right" || name == "d" ? &held.right
-                                                     : nullptr;
+  // The arrows and the bound walk keys.
+  const game::Bindings& b = game::bindings();
+  const auto is = [&](std::string_view arrow, game::Action walk) { return name == arrow || name == b.keyOf(walk); };
+  bool* direction = is("up", game::Action::WalkForward)     ? &held.up
+                    : is("down", game::Action::WalkBack)    ? &held.down
+                    : is("left", game::Action::WalkLeft)    ? &held.left
+                    : is("right", game::Action::WalkRight)  ? &held.right
+                                                            : nullptr;
   // Keys act as they go down; an up only lets a held direction go.
   const bool used = down && pressKey(world, name) == KeyUse::Used;
   // A direction that did not go to the focus or the carousel steers, as held keys do in the window.
@@ -107,7 +111,8 @@ void setPause(eng::World& world, std::string_view how) {
     if (!pauseDay(world)) throw std::invalid_argument("no working day to pause (or a panel is open)");
   } else if (how == "off") {
     if (!world.paused()) throw std::invalid_argument("the day is not paused");
-    if (pressKey(world, "p") != KeyUse::Used) throw std::invalid_argument("the pause panel is under another panel");
+    if (pressKey(world, game::bindings().keyOf(game::Action::Pause)) != KeyUse::Used)
+      throw std::invalid_argument("the pause panel is under another panel");
   } else {
     throw std::invalid_argument("expected on or off, got \"" + std::string(how) + "\"");
   }

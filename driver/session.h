@@ -9,6 +9,7 @@
 
 #include "game/scenario.h"
 #include "game/text/texts.h"
+#include "platform/input/input.h"
 
 namespace eng {
 class World;
@@ -31,10 +32,15 @@ struct Options {
   // Absent: 1, so that scripts replay (the window's composer draws a fresh one).
   std::optional<std::uint32_t> seed;
   float frameTime = 1.0f / 60.0f;
+  // The screen's safe-area insets in pixels (a phone's cut-outs); the window's own are zero.
+  eng::Insets insets;
   // The UI size in percent (75 to 250) for this run; absent: the stored setting, else 100.
   std::optional<int> uiScale;
   // The music's score; none: no music.
   std::optional<std::filesystem::path> score;
+  // The office's navigation mesh made at build time, loaded in place of a build when it
+  // was made from the same scene and settings (eng::Navigation::setShippedFile).
+  std::optional<std::filesystem::path> navMesh;
   // The language shown. Absent: the stored choice, else the system's, when
   // `languageFromSettings` (the window); else Japanese.
   std::optional<game::Language> language;

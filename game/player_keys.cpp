@@ -1,7 +1,11 @@
 #include "game/player_keys.h"
 
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "game/key_bindings.h"
+#include "game/manager/key_panel.h"
 #include "game/manager/camera.h"
 #include "platform/ads/ads.h"
 #include "platform/scene/world.h"
@@ -12,39 +16,32 @@ namespace game {
 
 namespace {
 
-// A day's button for a key or pad button, by object name.
-struct Binding {
-  std::string_view input, button;
-};
-constexpr Binding kDayKeys[] = {
-    {"space", "Attack"}, {"e", "LayUpBt"}, {"q", "HakyoBt"}, {"t", "TalkBt"}, {"1", "a1"},
-    {"2", "a2"},         {"3", "a3"},      {"return", "playbt"}, {"escape", "SettingBt"},
-};
-constexpr Binding kDayPad[] = {
-    {"a", "Attack"}, {"b", "LayUpBt"}, {"x", "HakyoBt"}, {"y", "TalkBt"}, {"lb", "a1"}, {"up", "a2"}, {"rb", "a3"},
-    {"left", "playerchange Down"}, {"right", "playerchange Up"},
-};
-constexpr std::string_view kKeys[] = {"up", "down", "left", "right", "w", "a", "s", "d", "return",
-                                      "space", "escape", "p", "e", "q", "t", "1", "2", "3"};
-constexpr std::string_view kPadButtons[] = {"a", "b", "x", "y", "start", "up", "down", "left", "right", "lb", "rb"};
+// The button each action presses in a day (or on the title, when a menu key did not take it).
+std::string_view buttonOf(std::optional<Action> a) {
+  if (!a) return {};
+  switch (*a) {
+    case Action::Confirm: return "playbt";
+    case Action::Back: return "SettingBt";
+    case Action::Attack: return "Attack";
+    case Action::PickUp: return "LayUpBt";
+    case Action::Berserk: return "HakyoBt";
+    case Action::Talk: return "TalkBt";
+    case Action::Answer1: return "a1";
+    case Action::Answer2: return "a2";
+    case Action::Answer3: return "a3";
+    default: return {};
+  }
+}
 
-constexpr std::string_view kStart = "playbt";
-constexpr std::string_view kPrevious = "playerchange Down";
-constexpr std::string_view kNext = "playerchange Up";
-
-template <std::size_t N>
-bool listed(const std::string_view (&names)[N], std::string_view name) {
+bool listed(std::span<const std::string_view> names, std::string_view name) {
   for (std::string_view n : names)
     if (n == name) return true;
   return false;
 }
 
-template <std::size_t N>
-std::string_view boundButton(const Binding (&table)[N], std::string_view input) {
-  for (const Binding& b : table)
-    if (b.input == input) return b.button;
-  return {};
-}
+constexpr std::string_view kStart = "playbt";
+constexpr std::string_view kPrevious = "playerchange Down";
+constexpr std::string_view kNext = "playerchange Up";
 
 bool usable(eng::World& world, const eng::Button* b) {
   return b && b->isActiveAndEnabled() && b->interactable && world.ui().takesInput(b->gameObject());
@@ -134,12 +131,17 @@ KeyUse used(bool b) { return b ? KeyUse::Used : KeyUse::Unused; }
 
 }  // namespace
 
-bool isKeyName(std::string_view name) { return listed(kKeys, name); }
-bool isPadButtonName(std::string_view name) { return listed(kPadButtons, name); }
+bool isKeyName(std::string_view name) { return listed(keyNames(), name); }
+bool isPadButtonName(std::string_view name) { return listed(padButtonNames(), name); }
 
 bool pauseDay(eng::World& world) { return !world.paused() && pressNamed(world, "PauseBt"); }
 
 bool keysSteer(eng::World& world) { return !navigating(world); }
+
+bool awaitingBinding(eng::World& world) {
+  const keybinds* panel = keybinds::of(world);
+  return panel && panel->waiting >= 0;
+}
 
 StickValue keyStick(bool up, bool down, bool left, bool right) {
   StickValue s{static_cast<float>(right) - static_cast<float>(left), static_cast<float>(up) - static_cast<float>(down)};
@@ -151,36 +153,42 @@ StickValue keyStick(bool up, bool down, bool left, bool right) {
 }
 
 KeyUse pressKey(eng::World& world, std::string_view name) {
-  if (!listed(kKeys, name)) return KeyUse::Unknown;
+  if (!isKeyName(name)) return KeyUse::Unknown;
   world.input().noteDevice(eng::Device::KeyboardMouse);
+  if (keybinds* panel = keybinds::of(world); panel && panel->take(name, false)) return KeyUse::Used;
+  const Bindings& b = bindings();
+  const std::string_view back = b.keyOf(Action::Back);
   if (world.ads().network().playing()) {
-    // The video covers everything: Escape shuts it, nothing else gets through.
-    if (name != "escape") return KeyUse::Unused;
+    // The video covers everything: the back key shuts it, nothing else gets through.
+    if (name != back) return KeyUse::Unused;
     world.ads().network().closeEarly();
     return KeyUse::Used;
   }
-  if (name == "p") return togglePause(world);
+  if (name == b.keyOf(Action::Pause)) return togglePause(world);
   if (navigating(world)) {
     if (name == "up") return navigate(world, 0, 1);
     if (name == "down") return navigate(world, 0, -1);
     if (name == "left") return navigate(world, -1, 0);
     if (name == "right") return navigate(world, 1, 0);
-    if (name == "return" || name == "space") return confirm(world);
-    if (name == "escape" && world.ui().topPanel()) return closePanel(world);
+    if (name == b.keyOf(Action::Confirm) || name == b.keyOf(Action::Attack)) return confirm(world);
+    if (name == back && world.ui().topPanel()) return closePanel(world);
   }
-  return used(pressNamed(world, boundButton(kDayKeys, name)));
+  return used(pressNamed(world, buttonOf(b.keyAction(name))));
 }
 
 KeyUse pressPadButton(eng::World& world, std::string_view name) {
-  if (!listed(kPadButtons, name)) return KeyUse::Unknown;
+  if (!isPadButtonName(name)) return KeyUse::Unknown;
   world.input().noteDevice(eng::Device::Pad);
+  if (keybinds* panel = keybinds::of(world); panel && panel->take(name, true)) return KeyUse::Used;
+  const Bindings& b = bindings();
   if (world.ads().network().playing()) {
-    if (name != "b") return KeyUse::Unused;
+    if (name != b.padOf(Action::Back)) return KeyUse::Unused;
     world.ads().network().closeEarly();
     return KeyUse::Used;
   }
-  if (name == "start") {
+  if (name == b.padOf(Action::Pause)) {
     if (KeyUse u = togglePause(world); u == KeyUse::Used) return u;
+    // On the title the pad's pause button starts the day.
     return used(!world.ui().topPanel() && pressNamed(world, kStart));
   }
   if (navigating(world)) {
@@ -188,10 +196,12 @@ KeyUse pressPadButton(eng::World& world, std::string_view name) {
     if (name == "down") return navigate(world, 0, -1);
     if (name == "left") return navigate(world, -1, 0);
     if (name == "right") return navigate(world, 1, 0);
-    if (name == "a") return confirm(world);
-    if (name == "b" && world.ui().topPanel()) return closePanel(world);
+    if (name == b.padOf(Action::Confirm)) return confirm(world);
+    if (name == b.padOf(Action::Back) && world.ui().topPanel()) return closePanel(world);
   }
-  return used(pressNamed(world, boundButton(kDayPad, name)));
+  // Confirm and back work menus only: a day's button sits on the day's side.
+  const std::optional<Action> a = b.padAction(name, false);
+  return used(pressNamed(world, a == Action::Back || a == Action::Confirm ? std::string_view{} : buttonOf(a)));
 }
 
 }  // namespace game

@@ -9,7 +9,8 @@
 // else the start button), and Escape or the pad's B close the topmost panel.
 // On the start button and the carousel's arrows, left and right browse the
 // carousel instead. In a day with no panel the keys work the day's buttons.
-// P and the pad's Start pause a day and resume it.
+// The pause key (P) and button (Start) pause a day and resume it. The keys named here
+// are the default bindings (game/key_bindings.h).
 #pragma once
 
 #include <string_view>
@@ -30,9 +31,9 @@ enum class KeyUse {
 bool isKeyName(std::string_view name);
 bool isPadButtonName(std::string_view name);
 
-// Key names: up down left right w a s d return space escape p e q t 1 2 3.
+// Key and pad button names: game::keyNames() and padButtonNames(). What each does
+// follows game::bindings(); while the controls panel waits for a binding, it takes them.
 KeyUse pressKey(eng::World& world, std::string_view name);
-// Pad buttons: a b x y start up down left right lb rb.
 KeyUse pressPadButton(eng::World& world, std::string_view name);
 
 // Pauses a working day as the pause button does (a window losing the focus);
@@ -45,6 +46,10 @@ struct StickValue {
   float h = 0, v = 0;
 };
 StickValue keyStick(bool up, bool down, bool left, bool right);
+
+// The controls panel waits for a new key or pad button: the pad's stick, which stands in
+// for the d-pad elsewhere, must not become the binding.
+bool awaitingBinding(eng::World& world);
 
 // Keys and the pad's stick steer the joystick only in a day with no panel; elsewhere
 // the stick moves the focus as the d-pad does.

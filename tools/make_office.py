@@ -508,7 +508,7 @@ def tx(key):
 
 
 def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", pos=(0, 0, 0), active=None,
-          grid=False, pivot=None, backing=None, blocks=False):
+          grid=False, pivot=None, backing=None, blocks=False, wrap=True):
     rect = {"type": "RectTransform", "size": list(size)}
     if pivot is not None:
         rect["pivot"] = list(pivot)
@@ -517,7 +517,8 @@ def label(name, text, size, font=24, color=(0.1, 0.1, 0.1, 1), align="center", p
         # A plate behind the text; it lets touches through to the controls beneath unless it blocks.
         comps.append({"type": "Image", "color": list(backing), "raycastTarget": blocks})
     shown = {"text": _TEXTS[text], "key": str(text)} if isinstance(text, Key) else {"text": text}
-    comps.append({"type": "Text", **shown, "fontSize": font, "color": list(color), "alignment": align})
+    comps.append({"type": "Text", **shown, "fontSize": font, "color": list(color), "alignment": align,
+                  **({} if wrap else {"wrap": False})})
     if grid:
         comps.append({"type": "BuutonTransform"})
     return obj(name, pos, layer="ui", active=active, comps=comps)
@@ -622,10 +623,74 @@ def options_slider():
     return s
 
 
+# The controls panel's rows, in the game's order of actions (game/key_bindings.h): two columns of seven.
+KEY_ACTIONS = ["walkforward", "walkback", "walkleft", "walkright", "confirm", "back", "pause",
+               "attack", "pickup", "berserk", "talk", "answer1", "answer2", "answer3"]
+
+
+def keys_panel():
+    # Over the settings panel that opens it; no grid point: anchored at the centre.
+    opener = "Canvas/Setting/keys"
+    children = [label("Title", tx("keys.title"), (500, 40), 26, pos=(0, 215, 0))]
+    for column in (0, 1):
+        x = -225 + 440 * column
+        children.append(label("keyhead%d" % column, tx("keys.key"), (100, 26), 16, pos=(x + 50, 176, 0)))
+        children.append(label("padhead%d" % column, tx("keys.pad"), (110, 26), 16, pos=(x + 160, 176, 0)))
+    for i, action in enumerate(KEY_ACTIONS):
+        x, y = -225 + 440 * (i // 7), 140 - 44 * (i % 7)
+        children.append(obj(action, (x, y, 0), layer="ui", comps=[{"type": "RectTransform", "size": [420, 40]}], children=[
+            label("name", tx("keys." + action), (190, 38), 17, align="middleLeft", pos=(-110, 0, 0)),
+            button("key", "", (100, 38), [bind(opener, "keybinds", "PickKey", [i])], pos=(50, 0, 0), grid=False, font=17),
+            pad_button(i, opener)]))
+    children += [
+        label("status", tx("keys.hint"), (800, 30), 18, color=(0.2, 0.25, 0.45, 1), pos=(0, -170, 0)),
+        button("keysreset", tx("keys.reset"), (220, 48), [bind(opener, "keybinds", "Reset")], pos=(-130, -215, 0), grid=False,
+               font=18),
+        button("keysclose", tx("keys.close"), (180, 48), [bind(opener, "keybinds", "Close")], pos=(130, -215, 0), grid=False,
+               font=20, color=(1, 0.85, 0.3, 0.97))]
+    return obj("Keys", (0, 0, 0), layer="ui", active=False, comps=[
+        {"type": "RectTransform", "size": [880, 500], "anchored": True, "anchor": [0.5, 0.5]},
+        {"type": "Image", "color": [0.97, 0.97, 0.95, 1]}, {"type": "BuutonTransform"}], children=children)
+
+
+def pad_button(i, opener):
+    b = button("pad", "", (110, 38), [bind(opener, "keybinds", "PickPad", [i])], pos=(160, 0, 0), grid=False, font=15)
+    if KEY_ACTIONS[i].startswith("walk"):
+        # The pad walks with its left stick: the row says so and takes no binding.
+        b["components"][2]["interactable"] = False
+    return b
+
+
+def keys_button():
+    b = button("keys", tx("settings.keys"), (200, 44), [bind("Canvas/Setting/keys", "keybinds", "Open")], pos=(190, -160, 0),
+               grid=False, font=18)
+    b["components"].append({"type": "keybinds", "panel": "Canvas/Keys", "status": "Canvas/Keys/status"})
+    return b
+
+
+def turn_prompt():
+    # On a phone held upright: the grid was laid out for a wide screen. Over everything, until
+    # dismissed or the phone turns; no grid point: anchored at the centre.
+    prompt = obj("prompt", (0, 0, 0), layer="ui", active=False, comps=[
+        {"type": "RectTransform", "size": [520, 240], "anchored": True, "anchor": [0.5, 0.5]},
+        {"type": "Image", "color": [0.12, 0.14, 0.18, 1]}, {"type": "BuutonTransform"}], children=[
+        label("Text", tx("rotate.text"), (480, 110), 26, color=(1, 1, 1, 1), pos=(0, 40, 0)),
+        button("dismiss", tx("rotate.dismiss"), (220, 64), [bind("Canvas/Turn", "turnprompt", "Dismiss")], pos=(0, -65, 0),
+               grid=False, font=22, color=(1, 0.85, 0.3, 0.97))])
+    return obj("Turn", (0, 0, 0), layer="ui", comps=[{"type": "turnprompt", "prompt": "Canvas/Turn/prompt"}],
+               children=[prompt])
+
+
+def corner(o):
+    # Held at the lower-left corner of the safe area (the screen's, unless a cut-out takes it).
+    o["components"][0].update({"anchored": True, "anchor": [0, 0]})
+    return o
+
+
 def save_notice():
     o = label("hozon", "", (640, 24), 16, color=(0.75, 0.1, 0.1, 1), align="lowerLeft", pos=(190, 4, 0), pivot=(0, 0))
     o["components"].append({"type": "SaveNotice"})
-    return o
+    return corner(o)
 
 
 def canvas():
@@ -680,8 +745,8 @@ def canvas():
         slider("Slider1", 0, 100, 50, [], text=tx("day.trust.start"), size=(180, 26), pivot=LEFT, interactable=False),
         slider("Slider2", 0, 100, 50, [], text=tx("day.stress.start"), size=(180, 26), pivot=LEFT, interactable=False),
         # The version in the lower-left corner: no grid point either, and none needed.
-        label("version", game_name_and_version(), (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft", pos=(6, 4, 0),
-              grid=True, pivot=(0, 0)),
+        corner(label("version", game_name_and_version(), (180, 24), 14, color=(0.2, 0.2, 0.2, 0.8), align="lowerLeft",
+                     pos=(6, 4, 0), grid=True, pivot=(0, 0))),
         # Beside the version: says when saves wait for another program or are off for the run; empty otherwise.
         save_notice(),
         # The pause of a day, under the settings panel that it opens; no grid point: anchored at the centre.
@@ -695,7 +760,7 @@ def canvas():
                    pos=(100, -60, 0), grid=False, font=24, color=(0.95, 0.95, 0.95, 0.97))]),
         # Two columns: the game's settings on the left, the screen's on the right.
         obj("Setting", (640, 360, 0), layer="ui", comps=[
-            {"type": "RectTransform", "size": [760, 320]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 1]},
+            {"type": "RectTransform", "size": [760, 380]}, {"type": "Image", "color": [0.97, 0.97, 0.95, 1]},
             {"type": "BuutonTransform"}], children=[
             label("Title", tx("settings.title"), (400, 40), 28, pos=(0, 135, 0)),
             slider("bgms", -80, 0, 0, [bind(mc, "camera", "SetBGM")], pos=(-190, 75, 0), text=tx("settings.bgm"), grid=False),
@@ -709,6 +774,7 @@ def canvas():
                    pos=(295, 135, 0), grid=False, font=16),
             button("quit", tx("settings.quit"), (160, 50), [bind("Canvas/Setting/uisize", "options", "AskQuit")], pos=(190, -95, 0),
                    grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
+            keys_button(),
             # Shown once the first day's guide was played: the next day shows it again.
             button("guideagain", tx("settings.guideAgain"), (150, 36), [bind("Canvas/Guide", "Guide", "Reset")], pos=(-280, 135, 0),
                    grid=False, font=16, active=False)]),
@@ -721,19 +787,22 @@ def canvas():
                    grid=False, font=20, color=(0.95, 0.75, 0.75, 0.97)),
             button("quitno", tx("quit.no"), (160, 60), [bind("Canvas/Setting/uisize", "options", "CancelQuit")], pos=(95, -45, 0),
                    grid=False, font=20)]),
+        keys_panel(),
         obj("Kekka", (640, 360, 0), layer="ui", comps=[
             {"type": "RectTransform", "size": [620, 420]}, {"type": "Image", "color": [1, 1, 0.96, 1]},
             {"type": "Button", "onClick": [bind(mc, "camera", "kekkapush")]}, {"type": "BuutonTransform"}], children=[
             label("Text", tx("info.text"),
                   (580, 380), 24),
             # The day's result only: a heading, the totals as booked beside the three gains (same
-            # font and lines, so they line up), a note when a total stopped at 0, and the way on.
+            # font and lines, so they line up; the gains take the board's label up to the totals'
+            # column), a note when a total stopped at 0, and the way on.
             label("heading", tx("result.heading"), (580, 44), 30, pos=(0, 160, 0), active=False),
-            label("totals", "", (150, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(240, 0, 0),
-                  active=False),
+            label("totals", "", (180, 380), 24, color=(0.15, 0.35, 0.7, 1), align="middleLeft", pos=(190, 0, 0),
+                  active=False, wrap=False),
             label("note", "", (580, 28), 18, color=(0.5, 0.3, 0.1, 1), pos=(0, -85, 0), active=False),
             button("next", tx("result.next"), (200, 56), [bind(mc, "camera", "kekkapush")], pos=(0, -160, 0), grid=False,
                    font=22, color=(1, 0.85, 0.3, 0.97), active=False)]),
+        turn_prompt(),
     ]
     # The meters' captions change colour with each answer: a dark plate keeps red and green
     # readable over any part of the office behind them.

@@ -26,6 +26,7 @@ install(TARGETS office-boss RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS office-boss-window LIBRARY DESTINATION ${OB_WINDOW_MODULE_DIR})
 # The data's place beside bin/ is what the game looks for (driver/assets_dir.h).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/scenes ${CMAKE_SOURCE_DIR}/assets/music DESTINATION ${CMAKE_INSTALL_DATADIR}/office-boss)
+install(FILES ${OB_NAVMESH} DESTINATION ${CMAKE_INSTALL_DATADIR}/office-boss)
 install(FILES ${OB_DIST_OUT}/${OB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OB_DIST_OUT}/${OB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${OB_DIST_OUT}/${OB_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -1,4 +1,5 @@
-// Driver commands on what a player does: press, slide, stick, touch, release, screen.
+// Driver commands on what a player does: press, slide, stick, touch, release, screen,
+// the safe area and the input in use.
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,29 @@ Json screen(const Args& a) {
   return success();
 }
 
+Json safearea(const Args& a) {
+  int side[4];
+  for (int i = 0; i < 4; ++i) {
+    side[i] = a.integer(static_cast<std::size_t>(i), "INSET");
+    if (side[i] < 0 || side[i] > kMaxScreenSide)
+      a.fail("expected insets from 0 to " + std::to_string(kMaxScreenSide) + ", got " + a[static_cast<std::size_t>(i)]);
+  }
+  a.session.world().ui().setInsets({side[0], side[1], side[2], side[3]});
+  return success();
+}
+
+// Which input the player uses now, as the window learns it from the events (a finger on
+// the screen is touch): help and prompts that depend on it follow.
+Json device(const Args& a) {
+  const std::string& d = a[0];
+  eng::Input& in = a.session.world().input();
+  if (d == "touch") in.noteDevice(eng::Device::Touch);
+  else if (d == "keys") in.noteDevice(eng::Device::KeyboardMouse);
+  else if (d == "pad") in.noteDevice(eng::Device::Pad);
+  else a.fail("expected touch, keys or pad, got " + inQuotes(d));
+  return success();
+}
+
 }  // namespace
 
 void addInputCommands(std::vector<Command>& table) {
@@ -88,6 +112,8 @@ void addInputCommands(std::vector<Command>& table) {
       {"touch", "touch ID PHASE X Y", 4, 4, &touch},
       {"release", "release", 0, 0, &release},
       {"screen", "screen W H", 2, 2, &screen},
+      {"safearea", "safearea LEFT TOP RIGHT BOTTOM", 4, 4, &safearea},
+      {"device", "device touch|keys|pad", 1, 1, &device},
   });
 }
 

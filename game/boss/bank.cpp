@@ -19,7 +19,7 @@ const BankEntry* findEntry(int category, int entry) {
 const BankEntry& selectEntry(int category, int variantDraw) {
   // Anything but 1..9 is the default entry: the draw's upper end (10) as well as 0,
   // which is what makes the default entry twice as likely as a variant.
-  const int entry = variantDraw >= 1 && variantDraw < kEntriesPerCategory ? variantDraw : kDefaultEntry;
+  const int entry = variantDraw >= 1 && variantDraw < kEntriesPerCategory ? variantDraw : kCategoryDefaultEntry;
   const BankEntry* found = findEntry(category, entry);
   if (found == nullptr)
     throw std::out_of_range("question bank has no category " + std::to_string(category) +

@@ -20,7 +20,7 @@ inline constexpr int kLastCategory = 9;
 inline constexpr int kCategoryCount = kLastCategory - kFirstCategory + 1;
 
 // Entry 0 of a category is its default entry, entries 1 to 9 its variants.
-inline constexpr int kDefaultEntry = 0;
+inline constexpr int kCategoryDefaultEntry = 0;
 inline constexpr int kEntriesPerCategory = 10;
 
 struct BankEntry {

@@ -6,6 +6,7 @@
 
 #include "game/boss/player.h"
 #include "game/controls.h"
+#include "game/key_bindings.h"
 #include "game/manager/camera.h"
 #include "game/text/texts.h"
 #include "platform/physics/components.h"
@@ -46,7 +47,31 @@ eng::Vector3 flat(eng::Vector3 v) { return eng::Vector3{v.x, 0, v.z}.normalized(
 
 std::string Guide::hintText(int s, eng::Device device) {
   if (s < 0 || s >= kHints) return {};
-  return text("guide." + std::to_string(s) + "." + kInputKeys[static_cast<std::size_t>(column(device))]);
+  const std::string key = "guide." + std::to_string(s) + "." + kInputKeys[static_cast<std::size_t>(column(device))];
+  // The keys and buttons the hint names are the ones bound now.
+  const Bindings& b = bindings();
+  if (device == eng::Device::KeyboardMouse) {
+    const auto name = [&](Action a) { return keyLabel(b.keyOf(a)); };
+    switch (s) {
+      case 0: return format(key, {name(Action::WalkForward) + " " + name(Action::WalkLeft) + " " + name(Action::WalkBack) + " " +
+                                  name(Action::WalkRight)});
+      case 3: return format(key, {name(Action::Answer1) + " " + name(Action::Answer2) + " " + name(Action::Answer3)});
+      case 4: return format(key, {keyPhrase(b.keyOf(Action::Attack))});
+      case 5: return format(key, {keyPhrase(b.keyOf(Action::Berserk))});
+      case 6: return format(key, {keyPhrase(b.keyOf(Action::PickUp)), keyPhrase(b.keyOf(Action::Attack))});
+      default: break;
+    }
+  } else if (device == eng::Device::Pad) {
+    const auto name = [&](Action a) { return padLabel(b.padOf(a)); };
+    switch (s) {
+      case 3: return format(key, {name(Action::Answer1), name(Action::Answer2), name(Action::Answer3)});
+      case 4: return format(key, {name(Action::Attack)});
+      case 5: return format(key, {name(Action::Berserk)});
+      case 6: return format(key, {name(Action::PickUp), name(Action::Attack)});
+      default: break;
+    }
+  }
+  return text(key);
 }
 
 void Guide::begin(int next) {
@@ -60,6 +85,7 @@ void Guide::begin(int next) {
   if (step == 0 && boss) from_ = boss->transform().position();
   if (step == 1 && manager) from_ = flat(manager->transform().forward());
   shownFor_ = world().input().device();
+  shownBindings_ = bindingsChanges();
   setLabel(plate, hintText(step, shownFor_));
   show(plate, true);
 }
@@ -103,9 +129,10 @@ void Guide::update() {
     begin(manager->gamestance != 0 ? kHints : step + 1);
     return;
   }
-  // The player took up another input: the hint names its controls.
-  if (world().input().device() != shownFor_) {
+  // The player took up another input, or bound other keys: the hint names the controls.
+  if (world().input().device() != shownFor_ || bindingsChanges() != shownBindings_) {
     shownFor_ = world().input().device();
+    shownBindings_ = bindingsChanges();
     setLabel(plate, hintText(step, shownFor_));
   }
 }

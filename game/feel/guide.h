@@ -1,7 +1,7 @@
 // The first day's guide: on the first working day ever played, short hints in turn (walk,
 // turn the camera, sit at a question seat, answer, call staff, berserk mode, pick up and
-// throw, leave the office), each naming the controls of the input in use. A hint goes when
-// the player has done it or dismisses it. The store's flag `guide` says the first day was
+// throw, leave the office), each naming the controls of the input in use as they are
+// bound. A hint goes when the player has done it or dismisses it. The store's flag `guide` says the first day was
 // played with it; the settings panel's button clears it, and the next day shows it again.
 // Only a run that wants it shows it (WorldOptions::guide: the player's own window session,
 // or `--guide`), so scripted runs see the game as it always was.
@@ -58,6 +58,7 @@ class Guide : public eng::Component {
 
   eng::Vector3 from_;    // where the boss stood, or the camera looked, as the hint came
   eng::Device shownFor_ = eng::Device::KeyboardMouse;
+  unsigned shownBindings_ = 0;  // game::bindingsChanges() as the hint was written
   bool played_ = false;  // the store's flag, as read at the start and written since
 };
 

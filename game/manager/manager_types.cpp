@@ -6,7 +6,9 @@
 #include "game/manager/buuton_transform.h"
 #include "game/feel/cheer.h"
 #include "game/manager/camera.h"
+#include "game/manager/key_panel.h"
 #include "game/manager/options.h"
+#include "game/manager/turn_prompt.h"
 #include "game/manager/pause.h"
 #include "game/staff/enemy.h"
 #include "platform/audio/audio.h"
@@ -185,6 +187,22 @@ void options::describe(eng::TypeBuilder<options>& t) {
       .method("Quit", &options::Quit);
 }
 
+void keybinds::describe(eng::TypeBuilder<keybinds>& t) {
+  t.field("panel", &keybinds::panel)
+      .field("status", &keybinds::status)
+      .state("waiting", &keybinds::waiting)
+      .state("forPad", &keybinds::forPad)
+      .method("Open", &keybinds::Open)
+      .method("Close", &keybinds::Close)
+      .method("PickKey", &keybinds::PickKey)
+      .method("PickPad", &keybinds::PickPad)
+      .method("Reset", &keybinds::Reset);
+}
+
+void turnprompt::describe(eng::TypeBuilder<turnprompt>& t) {
+  t.field("prompt", &turnprompt::prompt).method("Dismiss", &turnprompt::Dismiss);
+}
+
 void registerManagerTypes(eng::Registry& reg) {
   auto c = reg.define<camera>("camera");
   camera::describe(c);
@@ -194,6 +212,10 @@ void registerManagerTypes(eng::Registry& reg) {
   pause::describe(p);
   auto o = reg.define<options>("options");
   options::describe(o);
+  auto k = reg.define<keybinds>("keybinds");
+  keybinds::describe(k);
+  auto tp = reg.define<turnprompt>("turnprompt");
+  turnprompt::describe(tp);
 }
 
 }  // namespace game

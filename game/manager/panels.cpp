@@ -21,7 +21,9 @@ constexpr PanelEntry kPanels[] = {
     {"Canvas/Pause", "Canvas/Pause/resume"},
     {"Canvas/Setting", "Canvas/SettingBt"},
     {"Canvas/QuitAsk", "Canvas/QuitAsk/quitno"},
+    {"Canvas/Keys", "Canvas/Keys/keysclose"},
     {"Canvas/Kekka", "Canvas/Kekka"},
+    {"Canvas/Turn/prompt", "Canvas/Turn/prompt/dismiss"},
 };
 
 }  // namespace

@@ -70,6 +70,12 @@ void enemy::lateUpdate() {
   if (stance == 0 && neck && TargetNeck) neck->transform().lookAt(TargetNeck->transform().position());
 
   if (Sitting >= 1) {
+    // One standing in the queue for the spot stands still rather than walking on the spot.
+    if (Sitting == 1 && agent) {
+      const bool queued = agent->inQueue();
+      setFlag("walk", !queued);
+      setFlag("wait", queued);
+    }
     if (stance == 1) setFlag("unazu", true);
     return;
   }

@@ -1,5 +1,6 @@
 #include "platform/input/input.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,25 @@ std::optional<TouchPhase> touchPhaseFromName(std::string_view name) {
   for (int i = 0; i < static_cast<int>(std::size(kPhaseNames)); ++i)
     if (kPhaseNames[i] == name) return static_cast<TouchPhase>(i);
   return std::nullopt;
+}
+
+void Input::setInsets(const Insets& i) {
+  if (i.left < 0 || i.top < 0 || i.right < 0 || i.bottom < 0)
+    throw std::invalid_argument("safe-area insets must not be negative");
+  insets_ = i;
+}
+
+SafeArea Input::safeArea() const {
+  // Insets wider than the screen leave its middle pixel.
+  const auto span = [](int side, int low, int high, int& at, int& length) {
+    length = side - low - high;
+    at = low;
+    if (length < 1) length = 1, at = std::clamp(low, 0, side - 1);
+  };
+  SafeArea a;
+  span(width_, insets_.left, insets_.right, a.x, a.width);
+  span(height_, insets_.bottom, insets_.top, a.y, a.height);
+  return a;
 }
 
 Input::Input(int w, int h) : width_(w), height_(h) {

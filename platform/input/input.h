@@ -23,6 +23,19 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+// Pixels at each edge of the screen that cut-outs and system bars cover (a phone's
+// notch, a browser's bars); the UI keeps its controls inside the rest.
+struct Insets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Insets&) const = default;
+};
+
+// The area inside the insets, from the lower left: origin, width and height in pixels,
+// at least one pixel each way however large the insets are for the screen.
+struct SafeArea {
+  int x = 0, y = 0, width = 1, height = 1;
+};
+
 // The kind of input the player used last, for help that names its controls.
 enum class Device { KeyboardMouse, Touch, Pad };
 
@@ -43,10 +56,14 @@ class Input {
   bool pointerReleased() const { return released_; }
   int screenWidth() const { return width_; }
   int screenHeight() const { return height_; }
+  const Insets& insets() const { return insets_; }
+  SafeArea safeArea() const;
 
   // --- front end ---
   // Takes effect at once (a window resize); throws std::invalid_argument unless both are positive.
   void setScreenSize(int width, int height);
+  // Throws std::invalid_argument for a negative inset.
+  void setInsets(const Insets& insets);
   // Touches appear in the next frame, in the order queued.
   void queueTouch(const Touch& touch);
   void queueRelease() { releaseQueued_ = true; }
@@ -56,6 +73,7 @@ class Input {
 
  private:
   int width_, height_;
+  Insets insets_;
   // Two buffers swapped each frame, so steady input allocates nothing.
   std::vector<Touch> current_, queued_;
   bool released_ = false;

@@ -40,6 +40,9 @@ constexpr float kObstacleHorizon = 0.25f;
 constexpr int kMaxNeighbours = 6;
 constexpr int kMaxWalls = 8;
 constexpr int kSeparationPasses = 4;
+// A walking agent that came nearer its end slower than this at the last step (m/s,
+// along its path) made no headway: it is pressing on against someone.
+constexpr float kHeadway = 0.05f;
 
 const float* f3(const Vector3& v) { return &v.x; }
 Vector3 v3(const float* f) { return {f[0], f[1], f[2]}; }
@@ -71,7 +74,11 @@ struct NavAgentSlot {
   // velocity its path asks for (want) and the speed its acceleration allows.
   bool present = false;
   bool moving = false;
-  bool avoided = false;  // its goal was changed to keep clear of someone
+  // Stands at its path's end this step (arrived, or stopped with a path), or in the queue
+  // for it.
+  bool atEnd = false;
+  bool queued = false;
+  float headway = 0;  // how much nearer its end the last step took it, per second
   Vector3 at, from, goal, want;
   float speedNow = 0;
   Vector3 vel;  // moved at the step before
@@ -88,7 +95,8 @@ struct NavAgentSlot {
 struct Navigation::Impl {
   navbuild::MeshPtr mesh;
   navbuild::Cache built;  // the last build, for reloads of the same scene
-  std::filesystem::path cacheFile;  // empty: none
+  std::filesystem::path cacheFile;    // empty: none
+  std::filesystem::path shippedFile;  // empty: none
   struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
   };
@@ -266,6 +274,7 @@ struct Navigation::Impl {
     if (toGo <= kArrived) {
       s.speed = 0;
       a.velocity_ = {};
+      s.atEnd = true;
       return;
     }
     // Speed up toward top speed, and brake in time to stop at the end.
@@ -344,7 +353,7 @@ struct Navigation::Impl {
   void stepAgent(NavAgentSlot& s, float dt) {
     NavAgent& a = *s.agent;
     s.vel = a.velocity_;
-    s.moving = s.avoided = false;
+    s.moving = s.atEnd = s.queued = false;
     s.nearCount = 0;
     a.velocity_ = {};
     s.present = a.isActiveAndEnabled() && mesh;
@@ -378,6 +387,7 @@ struct Navigation::Impl {
     a.remaining_ = pathLength(s);
     if (a.stopped_) {
       s.speed = 0;
+      s.atEnd = true;
       return;
     }
     plan(s, dt);
@@ -459,7 +469,6 @@ struct Navigation::Impl {
     }
     auto xOf = [&](int j) { return slots[static_cast<std::size_t>(j)]->at.x; };
     std::sort(byX.begin(), byX.begin() + present, [&](int a, int b) { return xOf(a) < xOf(b) || (xOf(a) == xOf(b) && a < b); });
-    bool any = false;
     for (int i = 0; i < count; ++i) {
       NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
       if (!s.moving) continue;
@@ -483,6 +492,28 @@ struct Navigation::Impl {
         const NavObstacle& o = *obstacles[static_cast<std::size_t>(j)];
         if (o.known_) consider(-1 - j, o.last_, flatLength(o.velocity_), std::max(o.radius, 0.0f));
       }
+    }
+    // The queues, from those standing at their ends outward: one who joins lets another
+    // join behind it, so passes go on until nobody joins (the same whatever the order).
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (auto& slot : slots)
+        if (slot->moving && !slot->queued && queues(*slot)) slot->queued = joined = true;
+    }
+    // Those in a queue stand this step: the others see them standing.
+    for (auto& slot : slots) {
+      slot->agent->inQueue_ = slot->queued;
+      if (slot->queued) {
+        slot->moving = false;
+        slot->flatSpeed = slot->speed = 0;
+      }
+    }
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
+      if (!s.moving) continue;
+      const float r = radiusOf(s);
+      const float speed = s.flatSpeed;
       bool blocked = false;
       for (int k = 0; k < s.nearCount && !blocked; ++k) {
         const NavAgentSlot::Near& n = s.near[static_cast<std::size_t>(k)];
@@ -492,9 +523,32 @@ struct Navigation::Impl {
       }
       if (!blocked) continue;
       if (speed > kArrived) steer(s, r, s.speedNow, dt);
-      s.avoided = any = true;
+      any = true;
     }
     if (any) separate();
+  }
+
+  // Whether a walking agent joins the queue for its end: it came no nearer to it at the
+  // last step, and it touches (within the clearance) an agent whose path ends where its
+  // own does (closer than the two are wide, so only one can take the point) and who
+  // stands there or has joined the queue this step. A queue so hangs on someone at the
+  // end, and moves up as soon as those ahead walk off.
+  bool queues(const NavAgentSlot& s) const {
+    if (s.headway >= kHeadway) return false;
+    const float r = radiusOf(s);
+    for (int k = 0; k < s.nearCount; ++k) {
+      const int who = s.near[static_cast<std::size_t>(k)].slot;
+      if (who < 0) continue;
+      const NavAgentSlot& o = *slots[static_cast<std::size_t>(who)];
+      if (!(o.atEnd || o.queued)) continue;
+      const float apart = r + radiusOf(o);
+      const float dx = o.at.x - s.from.x, dz = o.at.z - s.from.z;
+      const float ex = o.end.x - s.end.x, ez = o.end.z - s.end.z;
+      if (dx * dx + dz * dz < (apart + kClearance) * (apart + kClearance) && ex * ex + ez * ez < apart * apart &&
+          std::fabs(o.end.y - s.end.y) < std::max(s.agent->height, 1.0f))
+        return true;
+    }
+    return false;
   }
 
   void steer(NavAgentSlot& s, float r, float speed, float dt) {
@@ -553,7 +607,7 @@ struct Navigation::Impl {
         if (push[i].x == 0 && push[i].z == 0) continue;
         NavAgentSlot& s = *slots[i];
         s.goal = s.goal + push[i];
-        s.avoided = moved = true;
+        moved = true;
       }
       if (!moved) break;
     }
@@ -590,6 +644,7 @@ Navigation::Navigation(Scene& scene) : scene_(scene), impl_(std::make_unique<Imp
 Navigation::~Navigation() = default;
 
 void Navigation::setCacheFile(std::filesystem::path file) { impl_->cacheFile = std::move(file); }
+void Navigation::setShippedFile(std::filesystem::path file) { impl_->shippedFile = std::move(file); }
 
 void Navigation::sceneLoaded() {
   const NavMeshSettings* settings = nullptr;
@@ -597,8 +652,9 @@ void Navigation::sceneLoaded() {
     if (obj->destroying()) continue;
     if ((settings = obj->getComponent<NavMeshSettings>())) break;
   }
+  auto given = [](const std::filesystem::path& f) { return f.empty() ? nullptr : &f; };
   navbuild::Result built =
-      navbuild::build(scene_, settings, &impl_->built, impl_->cacheFile.empty() ? nullptr : &impl_->cacheFile);
+      navbuild::build(scene_, settings, &impl_->built, given(impl_->cacheFile), given(impl_->shippedFile));
   impl_->query.reset();
   impl_->mesh = std::move(built.mesh);
   impl_->polygons = built.polygons;
@@ -628,9 +684,14 @@ void Navigation::step(float dt) {
   impl_->trackObstacles(dt);
   impl_->avoid(dt);
   for (auto& s : impl_->slots) {
-    if (!s->moving) continue;
+    if (!s->moving) {
+      s->headway = 0;
+      continue;
+    }
+    const float before = s->agent->remaining_;
     impl_->finishMove(*s, dt);
     s->agent->remaining_ = impl_->pathLength(*s);
+    s->headway = (before - s->agent->remaining_) / dt;
   }
 }
 

@@ -61,6 +61,10 @@ class NavAgent : public Component {
   bool hasPath() const { return hasPath_; }
   // As moved at the last navigation step.
   Vector3 velocity() const { return velocity_; }
+  // Stood at the last navigation step in the queue for its path's end: it had come no
+  // nearer to it, touching an agent that stands there or queues for it. It walks on by
+  // itself once no one ahead stands in its way.
+  bool inQueue() const { return inQueue_; }
   // Puts the agent (and its object) at once on the mesh point nearest to `position`;
   // false when there is none nearby (the object is moved there anyway). Keeps its destination.
   bool warp(Vector3 position);
@@ -78,6 +82,7 @@ class NavAgent : public Component {
   bool pending_ = false;
   bool hasPath_ = false;
   bool stopped_ = false;
+  bool inQueue_ = false;
   NavAgentSlot* slot_ = nullptr;  // the navigation's state for this agent
 };
 
@@ -113,6 +118,10 @@ class Navigation {
   // Where the mesh is kept between runs: a later run with the same scene loads it from
   // there instead of building it again (a file that does not match is rebuilt over).
   void setCacheFile(std::filesystem::path file);
+  // A mesh made ahead in that file's form (installed with the game's data): loaded, before
+  // the cache file is looked at, when it was made from the very inputs of this build;
+  // never written.
+  void setShippedFile(std::filesystem::path file);
   // Agents move along their paths.
   void step(float dt);
 

@@ -452,7 +452,8 @@ bool readFile(const std::filesystem::path& file, const std::vector<float>& key, 
 
 }  // namespace
 
-Result build(Scene& scene, const NavMeshSettings* settings, Cache* cache, const std::filesystem::path* file) {
+Result build(Scene& scene, const NavMeshSettings* settings, Cache* cache, const std::filesystem::path* file,
+             const std::filesystem::path* shipped) {
   const Params p = readSettings(scene, settings);
   Geometry g;
   gather(scene, p, g);
@@ -461,23 +462,23 @@ Result build(Scene& scene, const NavMeshSettings* settings, Cache* cache, const 
   std::vector<float> key;
   if (cache) {
     key = keyOf(p, g);
+    auto use = [&](const Cache& c, Result::Source source) {
+      result.mesh = loadMesh(c.data.data(), static_cast<int>(c.data.size()));
+      result.polygons = c.polygons;
+      result.bmin = c.bmin;
+      result.bmax = c.bmax;
+      result.source = source;
+    };
     if (!cache->data.empty() && sameBits(key, cache->key)) {
-      result.mesh = loadMesh(cache->data.data(), static_cast<int>(cache->data.size()));
-      result.polygons = cache->polygons;
-      result.bmin = cache->bmin;
-      result.bmax = cache->bmax;
-      result.source = Result::Source::Memory;
+      use(*cache, Result::Source::Memory);
       return result;
     }
-    Cache stored;
-    if (file && readFile(*file, key, stored)) {
-      // Detour checks the tile's own header too; data it refuses means a build.
+    for (auto [from, source] : {std::pair{shipped, Result::Source::Shipped}, std::pair{file, Result::Source::File}}) {
+      Cache stored;
+      if (!from || !readFile(*from, key, stored)) continue;
+      // Detour checks the tile's own header too; data it refuses means the next file or a build.
       try {
-        result.mesh = loadMesh(stored.data.data(), static_cast<int>(stored.data.size()));
-        result.polygons = stored.polygons;
-        result.bmin = stored.bmin;
-        result.bmax = stored.bmax;
-        result.source = Result::Source::File;
+        use(stored, source);
         *cache = std::move(stored);
         return result;
       } catch (const std::runtime_error&) {

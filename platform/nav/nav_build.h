@@ -28,7 +28,8 @@ struct Result {
   MeshPtr mesh;  // null when the scene has nothing to walk on
   int polygons = 0;
   Vector3 bmin, bmax;
-  enum class Source { Built, Memory, File } source = Source::Built;
+  // Built, copied from the cache in memory, loaded from the kept file or from the one made ahead.
+  enum class Source { Built, Memory, File, Shipped } source = Source::Built;
 };
 
 // The inputs of the last build and the Detour data it made. Building is a function of
@@ -46,8 +47,10 @@ struct Cache {
 // file as well, the cache is kept there between runs: a file holding a mesh of the same
 // inputs (and of the same Detour data and build versions), whole and unaltered, is loaded
 // instead of a build; any other file, or none, means a build, written to the file after.
+// `shipped` is a file of the same kind made ahead (installed with the game's data): read
+// before `file` and under the same checks, and never written.
 Result build(Scene& scene, const NavMeshSettings* settings, Cache* cache = nullptr,
-             const std::filesystem::path* file = nullptr);
+             const std::filesystem::path* file = nullptr, const std::filesystem::path* shipped = nullptr);
 
 }  // namespace navbuild
 }  // namespace eng

@@ -24,6 +24,7 @@ void registerNavTypes(Registry& reg) {
       .state("isStopped", &NavAgent::stopped_)
       .state("pathPending", &NavAgent::pending_)
       .state("remainingDistance", &NavAgent::remaining_)
+      .state("inQueue", &NavAgent::inQueue_)
       .method("setStopped", &NavAgent::setStopped);
   reg.define<NavObstacle>("NavObstacle").field("radius", &NavObstacle::radius);
 }

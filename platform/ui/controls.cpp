@@ -42,10 +42,11 @@ Rect RectTransform::screenRect() const {
 void RectTransform::place() {
   if (!anchored) return;
   if (!offset_) offset_ = transform().position();
-  const Input& in = scene().input();
+  // Anchored inside the safe area: the whole screen unless a cut-out takes an edge.
+  const SafeArea a = scene().input().safeArea();
   const Vector3 p = *offset_;
-  transform().setPosition({anchor.x * static_cast<float>(in.screenWidth()) + p.x,
-                           anchor.y * static_cast<float>(in.screenHeight()) + p.y, p.z});
+  transform().setPosition({static_cast<float>(a.x) + anchor.x * static_cast<float>(a.width) + p.x,
+                           static_cast<float>(a.y) + anchor.y * static_cast<float>(a.height) + p.y, p.z});
 }
 
 void Button::press() {

@@ -101,6 +101,9 @@ class Text : public Component {
   Color color = {0.2f, 0.2f, 0.2f, 1};
   float fontSize = 24;  // pixels
   TextAlign alignment = TextAlign::MiddleCenter;
+  // Lines longer than the rectangle break; else each line stays whole and the text is
+  // drawn smaller until it fits across (columns whose lines stand beside another's).
+  bool wrap = true;
 };
 
 // A filled rectangle. As a pointer target it blocks the controls drawn below it.

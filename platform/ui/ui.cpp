@@ -59,6 +59,13 @@ void Ui::setScreenSize(int width, int height) {
   if (changed) placeAll();
 }
 
+void Ui::setInsets(const Insets& insets) {
+  Input& in = scene_.input();
+  const bool changed = !(insets == in.insets());
+  in.setInsets(insets);
+  if (changed) placeAll();
+}
+
 void Ui::setScale(float scale) {
   const float s = std::isnan(scale) ? 1.0f : std::clamp(scale, kMinScale, kMaxScale);
   if (s == scale_) return;

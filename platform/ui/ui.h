@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/input/input.h"
 #include "platform/scene/ref.h"
 #include "platform/ui/controls.h"
 
@@ -52,6 +53,10 @@ class Ui {
   // positive) and, when it changed, places every started control again, hidden ones
   // included, so that a control shown later stands where the new size puts it.
   void setScreenSize(int width, int height);
+  // The safe area's insets from now on (the front end's; the window's are zero): placers
+  // keep controls inside the safe area, and a change places every control again as a
+  // new screen size does. Throws std::invalid_argument for a negative inset.
+  void setInsets(const Insets& insets);
   // Runs `place` of every started ScreenPlacement below the canvases, in scene order.
   void placeAll();
   // The player's UI size: 1 leaves the controls as the layout places them; placers scale

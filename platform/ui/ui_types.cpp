@@ -65,7 +65,8 @@ void registerUiTypes(Registry& reg) {
       .field("key", &Text::key)
       .field("color", &Text::color)
       .field("fontSize", &Text::fontSize)
-      .field("alignment", &Text::alignment);
+      .field("alignment", &Text::alignment)
+      .field("wrap", &Text::wrap);
   reg.define<Image>("Image").field("color", &Image::color).field("raycastTarget", &Image::raycastTarget);
   reg.define<Button>("Button")
       .field<bool>("interactable", &Button::interactable)

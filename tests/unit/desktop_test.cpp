@@ -16,6 +16,7 @@
 #include "desktop/font.h"
 #include "desktop/gl_math.h"
 #include "desktop/input_map.h"
+#include "game/key_bindings.h"
 #include "desktop/meshes.h"
 #include "desktop/png_file.h"
 #include "desktop/scene_view.h"
@@ -320,6 +321,43 @@ TEST(DesktopText, WrapsLongLines) {
   EXPECT_EQ(lines("ab cd efgh").size(), 1u);
 }
 
+// Glyphs half as wide as the pixel size, lines as tall.
+struct ScalingMetrics : desktop::GlyphMetrics {
+  float advance(char32_t, int px) override { return static_cast<float>(px) / 2; }
+  float lineHeight(int px) override { return static_cast<float>(px); }
+  float ascender(int px) override { return static_cast<float>(px) * 0.75f; }
+};
+
+TEST(DesktopText, ATextShrinksAPixelAtATimeUntilItFitsButNoFurtherThanItsShare) {
+  struct Case {
+    const char* text;
+    float width, height;
+    bool wrap;
+    int size;  // from 20
+  };
+  const Case cases[] = {
+      {"abcd", 40, 20, true, 20},              // fits as it is
+      {"abcdef", 50, 40, true, 16},             // else a word would break across lines
+      {"ab cd", 30, 36, true, 18},              // two lines, too tall until 18
+      {"新作ゲーム配信中", 40, 100, true, 20},  // Japanese breaks between characters
+      {"abcdef", 50, 20, false, 16},            // a line that may not wrap fits across
+      {"abcdefghijkl", 20, 20, true, 16},       // never fits: 80 % of its size
+  };
+  ScalingMetrics metrics;
+  desktop::LayoutScratch scratch;
+  std::vector<desktop::PlacedGlyph> out;
+  for (const Case& c : cases) {
+    desktop::TextBox box;
+    box.width = c.width, box.height = c.height, box.wrap = c.wrap, box.pixelSize = 20;
+    EXPECT_EQ(desktop::fittingPixelSize(c.text, box, metrics, out, scratch), c.size) << c.text;
+    // What is left laid out is the text at that size.
+    ASSERT_FALSE(out.empty());
+    EXPECT_FLOAT_EQ(out.back().y, box.height - static_cast<float>(c.size) * 0.75f -
+                                      static_cast<float>(c.size) * static_cast<float>(scratch.lines.size() - 1))
+        << c.text;
+  }
+}
+
 TEST(DesktopFont, FindsAJapaneseFaceAndRendersItsGlyphs) {
   desktop::Font font(desktop::FontconfigSource(":lang=ja"), 256);
   for (char32_t c : std::u32string(U"広告総売上信頼度×発狂モード"))
@@ -377,7 +415,8 @@ TEST(DesktopInput, KeysAndPadButtonsHaveTheMappingsNames) {
   };
   const Case keys[] = {{SDLK_SPACE, "space"}, {SDLK_e, "e"},         {SDLK_1, "1"},      {SDLK_KP_2, "2"},
                        {SDLK_RETURN, "return"}, {SDLK_KP_ENTER, "return"}, {SDLK_LEFT, "left"}, {SDLK_ESCAPE, "escape"},
-                       {SDLK_p, "p"},         {SDLK_w, "w"},         {SDLK_F1, ""}};
+                       {SDLK_p, "p"},         {SDLK_w, "w"},         {SDLK_F1, "f1"},
+                       {SDLK_z, "z"},         {SDLK_KP_9, "9"},      {SDLK_LSHIFT, "lshift"}, {SDLK_F11, ""}, {SDLK_CAPSLOCK, ""}};
   for (const Case& c : keys) {
     EXPECT_EQ(desktop::keyName(c.key), c.name) << c.name;
     if (!c.name.empty()) {
@@ -388,6 +427,16 @@ TEST(DesktopInput, KeysAndPadButtonsHaveTheMappingsNames) {
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_START), "start");
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_DPAD_UP), "up");
   EXPECT_EQ(desktop::padButtonName(SDL_CONTROLLER_BUTTON_GUIDE), "");
+  // Every name the game knows is a key the window can report.
+  for (std::string_view n : game::keyNames()) {
+    bool found = false;
+    for (SDL_Keycode k : std::initializer_list<SDL_Keycode>{static_cast<SDL_Keycode>(n[0]), SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_RETURN, SDLK_SPACE,
+                          SDLK_ESCAPE, SDLK_TAB, SDLK_BACKSPACE, SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F6, SDLK_F7,
+                          SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F12, SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT,
+                          SDLK_RALT, SDLK_MINUS, SDLK_EQUALS, SDLK_COMMA, SDLK_PERIOD, SDLK_SLASH, SDLK_SEMICOLON})
+      found = found || desktop::keyName(k) == n;
+    EXPECT_TRUE(found) << n;
+  }
   for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_DPAD_RIGHT})
     EXPECT_TRUE(game::isPadButtonName(desktop::padButtonName(b)));
 }

@@ -144,7 +144,10 @@ TEST(DriverOptions, EveryOption) {
   EXPECT_FALSE(o.session.uiScale);
   EXPECT_FALSE(o.version);
 
-  o = parse({"--record", "day.txt", "--pause-on-blur", "--ui-scale", "250", "--version"});
+  EXPECT_TRUE(o.session.insets == eng::Insets{});
+
+  o = parse({"--record", "day.txt", "--pause-on-blur", "--ui-scale", "250", "--version", "--safe-area", "132,0,8,63"});
+  EXPECT_TRUE((o.session.insets == eng::Insets{132, 0, 8, 63}));
   EXPECT_EQ(o.record, fs::path("day.txt"));
   EXPECT_TRUE(o.pauseOnBlur);
   EXPECT_EQ(o.session.uiScale, 250);
@@ -191,6 +194,10 @@ TEST(DriverOptions, ErrorsNameTheOption) {
       {{"--ui-scale", "74"}, "--ui-scale"},
       {{"--ui-scale", "251"}, "--ui-scale"},
       {{"--ui-scale", "1.5"}, "--ui-scale"},
+      {{"--safe-area", "0,40,0"}, "--safe-area"},
+      {{"--safe-area", "0,40,0,0,0"}, "--safe-area"},
+      {{"--safe-area", "0,-1,0,0"}, "--safe-area"},
+      {{"--safe-area", "0,40,,0"}, "--safe-area"},
       {{"--frame-time", "-0.1"}, "--frame-time"},
       {{"--frame-time", "nan"}, "--frame-time"},
       {{"--frame-time", "fast"}, "--frame-time"},

@@ -508,7 +508,7 @@ TEST(NavAvoidance, AnAgentWalksAroundAStandingObstacle) {
 
 TEST(NavAvoidance, AgentsOutOfEachOthersWayWalkExactlyAsAlone) {
   // Path, braking and end point of a lone agent, bit for bit, beside another that walks
-  // and stands elsewhere; and two agents sent to one point end side by side, not merged.
+  // and stands elsewhere.
   auto walk = [](bool company, std::vector<Vector3>& trace) {
     NavWorld w(fixture("rooms.json"));
     NavAgent& a = w.spawn({-8, 0, 0});
@@ -524,20 +524,52 @@ TEST(NavAvoidance, AgentsOutOfEachOthersWayWalkExactlyAsAlone) {
   walk(false, alone);
   walk(true, beside);
   EXPECT_EQ(alone, beside);
+}
 
+// Four sent to one point: the first takes it, the others stand in a queue around it,
+// apart and still; when the first walks off, the queue moves up and the point is taken
+// again (a queue hangs on whoever stands at the end, never only on itself).
+TEST(NavAvoidance, AgentsSentToOnePointQueueApartAndMoveUp) {
   NavWorld w(fixture("corridor.json"));
-  NavAgent& a = w.spawn({-6, 0, 0.3f}, 2.2f, 8);
-  NavAgent& b = w.spawn({-7, 0, -0.3f}, 2.2f, 8);
-  a.setDestination({5, 0, 0});
-  b.setDestination({5, 0, 0});
+  const Vector3 point{5, 0, 0};
+  std::vector<NavAgent*> agents = {&w.spawn({-6, 0, 0.3f}, 2.2f, 8), &w.spawn({-7, 0, -0.3f}, 2.2f, 8),
+                                   &w.spawn({-8, 0, 0.3f}, 2.2f, 8), &w.spawn({-9, 0, -0.3f}, 2.2f, 8)};
+  for (NavAgent* a : agents) a->setDestination(point);
   float closest = 1e9f;
-  for (int f = 0; f < 900; ++f) {
-    w.world.frame(kDt);
-    closest = std::min(closest, flatDistance(pos(a), pos(b)));
+  auto run = [&](int frames) {
+    for (int f = 0; f < frames; ++f) {
+      w.world.frame(kDt);
+      for (std::size_t i = 0; i < agents.size(); ++i)
+        for (std::size_t j = i + 1; j < agents.size(); ++j)
+          closest = std::min(closest, flatDistance(pos(*agents[i]), pos(*agents[j])));
+    }
+  };
+  run(600);
+  EXPECT_GE(closest, 2 * agents[0]->radius - 0.02f);
+  EXPECT_LT(flatDistance(pos(*agents[0]), point), 0.01f);
+  EXPECT_FALSE(agents[0]->inQueue());
+  std::vector<Vector3> standing;
+  for (std::size_t i = 1; i < agents.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(agents[i]->inQueue());
+    EXPECT_EQ(agents[i]->velocity(), Vector3{});
+    EXPECT_LT(flatDistance(pos(*agents[i]), point), 2.0f);
+    standing.push_back(pos(*agents[i]));
   }
-  EXPECT_GE(closest, a.radius + b.radius - 0.02f);
-  EXPECT_LT(flatDistance(pos(a), {5, 0, 0}), 0.01f);  // the first there takes the point
-  EXPECT_LT(flatDistance(pos(b), {5, 0, 0}), 1.0f);   // the second presses on beside it
+  run(60);
+  for (std::size_t i = 1; i < agents.size(); ++i)
+    EXPECT_EQ(pos(*agents[i]), standing[i - 1]) << i;  // a queue stands, and nobody pushes it
+
+  agents[0]->setDestination({-8, 0, 0});
+  run(900);
+  EXPECT_GE(closest, 2 * agents[0]->radius - 0.02f);
+  int atPoint = 0, queued = 0;
+  for (std::size_t i = 1; i < agents.size(); ++i) {
+    atPoint += flatDistance(pos(*agents[i]), point) < 0.01f;
+    queued += agents[i]->inQueue();
+  }
+  EXPECT_EQ(atPoint, 1);
+  EXPECT_EQ(queued, 2);
 }
 
 // --- the mesh kept in a file between runs: loaded only when it is whole and made from
@@ -564,12 +596,13 @@ struct CacheFile : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // A build as a fresh run makes it: no mesh kept in memory.
-  static eng::navbuild::Result run(const std::string& scene, const fs::path& f, Cache* kept = nullptr) {
+  static eng::navbuild::Result run(const std::string& scene, const fs::path& f, Cache* kept = nullptr,
+                                   const fs::path* shipped = nullptr) {
     eng::EngineWorld world;
     eng::openScene(world, eng::SceneFile::parse(scene, "nav fixture"));
     Cache fresh;
     const auto* settings = world.find("Nav")->getComponent<eng::NavMeshSettings>();
-    return eng::navbuild::build(world, settings, kept ? kept : &fresh, &f);
+    return eng::navbuild::build(world, settings, kept ? kept : &fresh, &f, shipped);
   }
 };
 
@@ -629,6 +662,35 @@ TEST_F(CacheFile, AnythingButAWholeMatchingFileMeansABuild) {
   fs::create_directory(file);
   EXPECT_EQ(run(scene, file).source, Source::Built);
   EXPECT_EQ(run(scene, file).source, Source::Built);
+}
+
+// A file made ahead (the game's data) is read first, under the same checks, and never
+// written: one that does not match leaves the kept file, or a build, to make the mesh.
+TEST_F(CacheFile, AShippedFileIsUsedOnlyWhenItMatchesAndIsNeverWritten) {
+  const std::string scene = fixture("rooms.json");
+  const fs::path shipped = dir / "shipped.cache";
+  Cache built, loaded;
+  run(scene, shipped, &built);
+  const auto good = bytes(shipped);
+  const auto fromShipped = run(scene, file, &loaded, &shipped);
+  EXPECT_EQ(fromShipped.source, Source::Shipped);
+  EXPECT_EQ(loaded.data, built.data);
+  EXPECT_FALSE(fs::exists(file));  // nothing to keep: the next run finds the shipped file again
+  EXPECT_EQ(bytes(shipped), good);
+
+  const fs::path otherFile = dir / "other.cache";
+  run(fixture("wall.json"), otherFile);
+  const auto other = bytes(otherFile);
+  for (const auto& [what, content] : {std::pair{"another scene's mesh", other},
+                                      std::pair{"cut short", std::vector<char>(good.begin(), good.end() - 9)}}) {
+    SCOPED_TRACE(what);
+    write(shipped, content);
+    fs::remove(file);
+    EXPECT_EQ(run(scene, file, nullptr, &shipped).source, Source::Built);
+    EXPECT_EQ(bytes(file), good);  // the kept file is written as ever
+    EXPECT_EQ(run(scene, file, nullptr, &shipped).source, Source::File);
+    EXPECT_EQ(bytes(shipped), content);
+  }
 }
 
 // The game keeps its mesh beside its settings: the walks of a run that loaded it are

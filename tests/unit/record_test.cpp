@@ -272,4 +272,57 @@ TEST(DesktopRecord, ReplayFeedsWhatTheWindowFed) {
   fs::remove_all(replayDir);
 }
 
+// A finger on an upright screen makes touch the input in use, which brings the prompt to
+// turn the phone: the recording says so, and the replay shows the prompt too.
+TEST(DesktopRecord, TheInputInUseIsRecorded) {
+  const fs::path liveDir = freshDir("touchlive"), replayDir = freshDir("touchreplay");
+  std::stringstream script;
+  const auto upright = [](const fs::path& dir) {
+    driver::Options o;
+    o.scene = OB_SOURCE_DIR "/assets/scenes/office.json";
+    o.dataDir = dir;
+    o.seed = 3;
+    o.screenWidth = 720;
+    o.screenHeight = 1280;
+    return std::make_unique<driver::Session>(o);
+  };
+  {
+    auto live = upright(liveDir);
+    eng::World& world = live->world();
+    desktop::ScriptRecorder rec(script);
+    desktop::InputMapper input;
+    input.setViewport(720, 1280, 720, 1280);
+    input.setRecorder(&rec);
+    const auto frame = [&](std::vector<SDL_Event> events = {}) {
+      for (const SDL_Event& e : events) input.handle(e, world);
+      input.beginFrame(world);
+      world.frame(1.0f / 60);
+      rec.frame(1.0f / 60);
+    };
+    frame();
+    EXPECT_FALSE(shown(world, "Canvas/Turn/prompt"));
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 4;
+    finger.tfinger.x = 0.5f, finger.tfinger.y = 0.2f;
+    SDL_Event lift = finger;
+    lift.type = SDL_FINGERUP;
+    frame({finger});
+    frame({lift});
+    EXPECT_TRUE(shown(world, "Canvas/Turn/prompt"));
+  }
+  EXPECT_NE(script.str().find("device touch"), std::string::npos) << script.str();
+
+  auto replay = upright(replayDir);
+  driver::HeadlessFrontEnd headless;
+  driver::Driver d(*replay, headless);
+  std::istringstream in(script.str());
+  std::ostringstream replies;
+  EXPECT_EQ(driver::runScript(d, in, replies), 0) << replies.str();
+  EXPECT_TRUE(shown(replay->world(), "Canvas/Turn/prompt"));
+  replay.reset();
+  fs::remove_all(liveDir);
+  fs::remove_all(replayDir);
+}
+
 }  // namespace

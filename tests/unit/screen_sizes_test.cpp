@@ -1,5 +1,5 @@
 // Every screen from a portrait phone to the widest monitor, in every state a player sees:
-// each shown control lies on the screen, and two shown controls overlap only where the
+// each shown control lies on the screen (inside its safe area, for a phone with cut-outs), and two shown controls overlap only where the
 // grid rules overlap them at 1280x720 too (docs/manager.md lists those).
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ Rects shownControls(eng::World& world) {
   return out;
 }
 
-Rects reach(const State& state, int w, int h) {
+Rects reach(const State& state, int w, int h, eng::Insets insets = {}) {
   testing_support::TempDir dir("ob-sizes");
   driver::Options o;
   o.scene = OB_SOURCE_DIR "/assets/scenes/office.json";
@@ -67,6 +67,7 @@ Rects reach(const State& state, int w, int h) {
   o.seed = 1;
   o.screenWidth = w;
   o.screenHeight = h;
+  o.insets = insets;
   driver::Session session(o);
   driver::HeadlessFrontEnd headless;
   driver::Driver d(session, headless);
@@ -96,25 +97,35 @@ std::set<std::pair<std::string, std::string>> overlaps(const Rects& rects) {
 }
 
 TEST(ScreenSizes, EveryControlOnTheScreenAndApart) {
-  const std::pair<int, int> sizes[] = {{720, 1280},  {1080, 2400}, {800, 600},   {1280, 720},
-                                       {1920, 1080}, {2560, 1440}, {3440, 1440}, {3840, 2160}};
+  struct Size {
+    int w, h;
+    eng::Insets insets;
+  };
+  // Phones with cut-outs: a landscape notch on the left and the home bar below; an upright
+  // phone's notch above; a browser's bars over the top of a window. Their controls must lie
+  // inside the safe area.
+  const Size sizes[] = {{720, 1280},  {1080, 2400}, {800, 600},   {1280, 720},
+                        {1920, 1080}, {2560, 1440}, {3440, 1440}, {3840, 2160},
+                        {2400, 1080, {132, 0, 0, 63}}, {1080, 2400, {0, 140, 0, 100}}, {1280, 720, {0, 120, 0, 0}}};
   for (const State& state : kStates) {
     const Rects reference = reach(state, 1280, 720);
     ASSERT_FALSE(reference.empty()) << state.name;
     const auto allowed = overlaps(reference);
-    for (auto [w, h] : sizes) {
-      SCOPED_TRACE(std::string(state.name) + " at " + std::to_string(w) + "x" + std::to_string(h));
-      const Rects rects = reach(state, w, h);
+    for (auto [w, h, insets] : sizes) {
+      SCOPED_TRACE(std::string(state.name) + " at " + std::to_string(w) + "x" + std::to_string(h) + " inset " +
+                   std::to_string(insets.left) + "," + std::to_string(insets.top) + "," + std::to_string(insets.right) +
+                   "," + std::to_string(insets.bottom));
+      const Rects rects = reach(state, w, h, insets);
       // The same controls are shown at every size.
       std::set<std::string> names, referenceNames;
       for (const auto& [n, r] : rects) names.insert(n);
       for (const auto& [n, r] : reference) referenceNames.insert(n);
       EXPECT_EQ(names, referenceNames);
       for (const auto& [name, r] : rects) {
-        EXPECT_GE(r.xMin, -0.5f) << name;
-        EXPECT_GE(r.yMin, -0.5f) << name;
-        EXPECT_LE(r.xMax, static_cast<float>(w) + 0.5f) << name;
-        EXPECT_LE(r.yMax, static_cast<float>(h) + 0.5f) << name;
+        EXPECT_GE(r.xMin, static_cast<float>(insets.left) - 0.5f) << name;
+        EXPECT_GE(r.yMin, static_cast<float>(insets.bottom) - 0.5f) << name;
+        EXPECT_LE(r.xMax, static_cast<float>(w - insets.right) + 0.5f) << name;
+        EXPECT_LE(r.yMax, static_cast<float>(h - insets.top) + 0.5f) << name;
       }
       for (const auto& pair : overlaps(rects))
         EXPECT_TRUE(allowed.count(pair)) << pair.first << " overlaps " << pair.second;

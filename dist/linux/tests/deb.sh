@@ -24,7 +24,8 @@ for dep in libc6 libstdc++6 libsdl2-2.0-0 libbullet libsqlite3-0 libfreetype6 li
 done
 
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents.txt"
-for f in ./usr/bin/office-boss ./usr/share/office-boss/scenes/office.json ./usr/share/applications/$id.desktop \
+for f in ./usr/bin/office-boss ./usr/share/office-boss/scenes/office.json ./usr/share/office-boss/navmesh.cache \
+    ./usr/share/applications/$id.desktop \
     ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg \
     ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256,512x512}/apps/$id.png ./usr/share/doc/office-boss/copyright; do
   grep -qxF "$f" "$work/contents.txt" || fail "$f is not in the package"
@@ -38,4 +39,6 @@ dpkg-deb -x "$deb" "$work/root"
 [[ $("$work/root/usr/bin/office-boss" --version) == "$version" ]] || fail "--version from the package: $("$work/root/usr/bin/office-boss" --version)"
 reply=$(echo "press playbt" | "$work/root/usr/bin/office-boss" --headless --data-dir "$work/data")
 [[ $reply == *'"ok":true'* ]] || fail "the packaged game did not start a day: $reply"
+# The stripped binary takes the packaged mesh as made from its own scene.
+[[ ! -e $work/data/navmesh.cache ]] || fail "the packaged navigation mesh was not used: the game built its own"
 echo "deb: ok ($(basename "$deb"))"

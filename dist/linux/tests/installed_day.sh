@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$work/first" >"$work/install.log" || { cat "$
 mv "$work/first" "$work/moved"
 top=$work/moved
 bin=$top/bin/office-boss
-for f in bin/office-boss share/office-boss/scenes/office.json share/applications/$id.desktop \
+for f in bin/office-boss share/office-boss/scenes/office.json share/office-boss/navmesh.cache share/applications/$id.desktop \
     share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg share/doc/office-boss/copyright \
     share/icons/hicolor/{48x48,64x64,128x128,256x256,512x512}/apps/$id.png; do
   [[ -f $top/$f ]] || fail "$f was not installed"
@@ -31,6 +31,10 @@ fi
 [[ $("$bin" --version) == "$version" ]] || fail "--version printed '$("$bin" --version)', not '$version'"
 
 python3 "$src/tests/e2e/check.py" "$bin" "$src/tests/e2e/day_result.txt" "$work/data" || fail "the day did not play"
+# The mesh installed with the data was made from this very scene: the first launch loaded it,
+# so it built none and kept none beside its store.
+[[ -f $work/data/settings.db ]] || fail "the day kept no store in $work/data"
+[[ ! -e $work/data/navmesh.cache ]] || fail "the installed navigation mesh was not used: the game built its own"
 
 # The data gone: exit 2, naming where it was looked for.
 mv "$top/share/office-boss" "$work/data-elsewhere"

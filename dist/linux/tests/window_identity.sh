@@ -23,7 +23,12 @@ trap 'kill $game 2>/dev/null; wait $game 2>/dev/null || true' EXIT
 wid=$(timeout 60 xdotool search --sync --classname "^$class\$" | head -1)
 [[ -n $wid ]] || { echo "no window of class $class"; cat "$work/game.log"; exit 1; }
 xprop -id "$wid" WM_CLASS
-xprop -id "$wid" -notype 32c _NET_WM_ICON >"$work/icon.txt"
+# The icon is set just after the window maps: on a loaded machine it can come late.
+for _ in $(seq 600); do
+  xprop -id "$wid" -notype 32c _NET_WM_ICON >"$work/icon.txt"
+  grep -q '^_NET_WM_ICON = ' "$work/icon.txt" && break
+  sleep 0.1
+done
 LOOK
 chmod +x "$work/look.sh"
 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 timeout 120 xvfb-run -a -s "-screen 0 1280x720x24" \
