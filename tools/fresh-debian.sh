@@ -49,10 +49,18 @@ url=$(mirror | sed -n 1p)
 [[ -n $url ]] || fail "no bookworm deb source in /etc/apt"
 
 mounted=()
+in_root() { local p; for p in /proc/[0-9]*; do if [[ $(readlink "$p/root" 2>/dev/null) == "$root" ]]; then echo "${p#/proc/}"; fi; done; }
 cleanup() {
   local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" || echo "fresh-debian: could not unmount ${mounted[i]}" >&2; done
+  # What ran in the root ends before its mounts go: xvfb-run stops its X server without waiting for it.
+  for ((i = 0; i < 30; i++)); do [[ -z $(in_root) ]] && break; sleep 1; done
+  for i in $(in_root); do echo "fresh-debian: still running in the root: $i $(tr '\0' ' ' <"/proc/$i/cmdline")" >&2; done
+  local stuck=0
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount "${mounted[i]}" || { echo "fresh-debian: could not unmount ${mounted[i]}" >&2; stuck=1; }
+  done
   mounted=()
+  ((stuck == 0)) || exit 1
   if ((keep == 0)) && [[ -d $root ]]; then rm -rf --one-file-system "$root"; fi
 }
 trap cleanup EXIT
