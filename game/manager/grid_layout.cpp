@@ -77,4 +77,26 @@ std::pair<float, float> controlScale(GridStep step, float uiSize) {
   return {x * k, y * k};
 }
 
+namespace {
+
+// How far [lo, hi] must move to lie inside [areaLo, areaHi]; from the low edge when it cannot.
+float inward(float lo, float hi, float areaLo, float areaHi) {
+  if (lo < areaLo || hi - lo > areaHi - areaLo) return areaLo - lo;
+  return hi > areaHi ? areaHi - hi : 0.0f;
+}
+
+}  // namespace
+
+AreaFit fitInside(const eng::Rect& box, float pivotX, float pivotY, const eng::Rect& area, float uiSize) {
+  AreaFit fit;
+  const float roomX = area.width() - 2 * kAreaMargin, roomY = area.height() - 2 * kAreaMargin;
+  if (box.width() > roomX) fit.factor = roomX / box.width();
+  if (box.height() > roomY) fit.factor = std::min(fit.factor, roomY / box.height());
+  fit.factor = std::max(fit.factor, std::min(1.0f, 1.0f / uiSize));
+  const float k = fit.factor;
+  fit.dx = inward(pivotX + k * (box.xMin - pivotX), pivotX + k * (box.xMax - pivotX), area.xMin, area.xMax);
+  fit.dy = inward(pivotY + k * (box.yMin - pivotY), pivotY + k * (box.yMax - pivotY), area.yMin, area.yMax);
+  return fit;
+}
+
 }  // namespace game

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/math/math.h"
+#include "platform/ui/controls.h"
 
 namespace game {
 
@@ -48,5 +49,17 @@ float gridFit(GridStep step);
 
 // What a control's scale comes to: the grid scale, the fit and the player's UI size.
 std::pair<float, float> controlScale(GridStep step, float uiSize);
+
+// Above 100 % the UI size never carries a control off the safe area: `box` is the
+// control's rectangle with everything on it, at the player's size `uiSize`, scaled about
+// (pivotX, pivotY). The factor (at most 1) shrinks it about the pivot until it fits the
+// area less kAreaMargin on each side, but never below its 100 % size; the shift then
+// moves it inward just enough to lie inside the area.
+constexpr float kAreaMargin = 8;  // pixels
+struct AreaFit {
+  float factor = 1;
+  float dx = 0, dy = 0;
+};
+AreaFit fitInside(const eng::Rect& box, float pivotX, float pivotY, const eng::Rect& area, float uiSize);
 
 }  // namespace game

@@ -163,6 +163,15 @@ const PosePhases& posePhases(Pose p) {
   return table[static_cast<int>(p)];
 }
 
+// Flag names are a few letters, compared often (the game sets its flags every frame):
+// in line rather than through a call to memcmp.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool sameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool sameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -196,7 +205,7 @@ std::string_view poseName(Pose p) { return kPoseNames[static_cast<int>(p)]; }
 
 std::optional<Pose> poseOfFlag(std::string_view flag) {
   for (const FlagPose& fp : kFlagPoses)
-    if (fp.flag == flag) return fp.pose;
+    if (sameName(fp.flag, flag)) return fp.pose;
   return std::nullopt;
 }
 
@@ -290,7 +299,7 @@ void Animator::onDestroy() { scene().anim().remove(*this); }
 
 void Animator::setBool(std::string_view name, bool value) {
   for (AnimFlag& f : parameters.list)
-    if (f.name == name) {
+    if (sameName(f.name, name)) {
       f.value = value;
       return;
     }
@@ -298,21 +307,27 @@ void Animator::setBool(std::string_view name, bool value) {
 
 bool Animator::getBool(std::string_view name) const {
   for (const AnimFlag& f : parameters.list)
-    if (f.name == name) return f.value;
+    if (sameName(f.name, name)) return f.value;
   return false;
 }
 
 bool Animator::hasFlag(std::string_view name) const {
   for (const AnimFlag& f : parameters.list)
-    if (f.name == name) return true;
+    if (sameName(f.name, name)) return true;
   return false;
 }
 
-// Looked up each step: outfits are shown and hidden, and copies are re-parented.
+// Outfits are shown and hidden, and copies are re-parented: the rig found is kept only
+// until the hierarchy next changes.
 Rig* Animator::posedRig() {
   if (Rig* r = rig.get()) return r;
-  if (Rig* r = gameObject().getComponentInParent<Rig>()) return r;
-  return shownRigBelow(gameObject());
+  const std::uint64_t epoch = scene().hierarchyEpoch();
+  if (foundEpoch_ != epoch) {
+    found_ = gameObject().getComponentInParent<Rig>();
+    if (!found_) found_ = shownRigBelow(gameObject());
+    foundEpoch_ = epoch;
+  }
+  return found_;
 }
 
 std::uint32_t Animator::raisedPoses() const {

@@ -118,6 +118,9 @@ class Animator : public Component {
  private:
   friend class Animation;
   std::uint32_t raisedPoses() const;
+
+  Rig* found_ = nullptr;  // the rig `rig` unset leads to, as of the hierarchy epoch below
+  std::uint64_t foundEpoch_ = 0;
 };
 
 // The current controllers on the object and below it, in hierarchy order.

@@ -19,23 +19,6 @@ Quaternion Quaternion::angleAxis(float degrees, Vector3 axis) {
   return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
 
-Quaternion Quaternion::euler(float ex, float ey, float ez) {
-  // angleAxis about a unit axis, less its normalising: dividing by a length of exactly 1
-  // changes nothing, so the result is bit for bit the same (rigs pose bones with this).
-  const auto turn = [](float degrees, Vector3 n) {
-    float half = degrees * kDeg2Rad * 0.5f;
-    float s = std::sin(half);
-    return Quaternion{n.x * s, n.y * s, n.z * s, std::cos(half)};
-  };
-  return turn(ey, Vector3::up()) * turn(ex, Vector3::right()) * turn(ez, Vector3::forward());
-}
-
-Quaternion Quaternion::normalized() const {
-  float l = std::sqrt(x * x + y * y + z * z + w * w);
-  if (l < 1e-9f) return identity();
-  return {x / l, y / l, z / l, w / l};
-}
-
 namespace {
 float wrap360(float deg) {
   float r = std::fmod(deg, 360.0f);

@@ -63,7 +63,7 @@ struct Quaternion {
   // Rotation of `degrees` about `axis` (need not be unit length).
   static Quaternion angleAxis(float degrees, Vector3 axis);
   // Z first, then X, then Y.
-  static Quaternion euler(float x, float y, float z);
+  static inline Quaternion euler(float x, float y, float z);
   static Quaternion euler(Vector3 e) { return euler(e.x, e.y, e.z); }
   // Forward along `forward`, keeping `up` as close to up as possible.
   static Quaternion lookRotation(Vector3 forward, Vector3 up = Vector3::up());
@@ -71,7 +71,12 @@ struct Quaternion {
   // Euler angles of this rotation, each in [0, 360).
   Vector3 eulerAngles() const;
   Quaternion inverse() const { return {-x, -y, -z, w}; }
-  Quaternion normalized() const;
+  // Inline: every write of a rotation and every level of a world rotation normalises.
+  Quaternion normalized() const {
+    float l = std::sqrt(x * x + y * y + z * z + w * w);
+    if (l < 1e-9f) return identity();
+    return {x / l, y / l, z / l, w / l};
+  }
 
   constexpr Quaternion operator*(Quaternion q) const {
     return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z,
@@ -85,6 +90,20 @@ struct Quaternion {
   }
   constexpr bool operator==(const Quaternion&) const = default;
 };
+
+// Inline: rigs turn every posed bone with it, every frame.
+inline Quaternion Quaternion::euler(float ex, float ey, float ez) {
+  // angleAxis about a unit axis, less its normalising: dividing by a length of exactly 1
+  // changes nothing, so the result is bit for bit the same (rigs pose bones with this).
+  // The sine of ±0 is ±0 and its cosine 1, exactly: no call for an axis left alone.
+  const auto turn = [](float degrees, Vector3 n) {
+    float half = degrees * kDeg2Rad * 0.5f;
+    const bool zero = half == 0;
+    float s = zero ? half : std::sin(half);
+    return Quaternion{n.x * s, n.y * s, n.z * s, zero ? 1.0f : std::cos(half)};
+  };
+  return turn(ey, Vector3::up()) * turn(ex, Vector3::right()) * turn(ez, Vector3::forward());
+}
 
 // Angle in degrees between two rotations.
 float angle(Quaternion a, Quaternion b);

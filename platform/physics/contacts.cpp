@@ -7,15 +7,6 @@
 
 namespace eng {
 
-bool ContactTracker::keyLess(const ContactPair& x, const ContactPair& y) {
-  if (x.idA != y.idA) return x.idA < y.idA;
-  if (x.idB != y.idB) return x.idB < y.idB;
-  return x.trigger < y.trigger;
-}
-bool ContactTracker::keyEqual(const ContactPair& x, const ContactPair& y) {
-  return x.idA == y.idA && x.idB == y.idB && x.trigger == y.trigger;
-}
-
 namespace {
 
 void sendTo(GameObject& to, bool trigger, bool start, Collider& other) {
@@ -53,8 +44,10 @@ void ContactTracker::deliver(const ContactPair& p, bool start) {
 }
 
 void ContactTracker::normalize() {
-  std::sort(current_.begin(), current_.end(), keyLess);
-  current_.erase(std::unique(current_.begin(), current_.end(), keyEqual), current_.end());
+  std::sort(current_.begin(), current_.end(), [](const ContactPair& x, const ContactPair& y) { return keyLess(x, y); });
+  current_.erase(std::unique(current_.begin(), current_.end(),
+                             [](const ContactPair& x, const ContactPair& y) { return keyEqual(x, y); }),
+                 current_.end());
 }
 
 void ContactTracker::dispatch() {

@@ -61,8 +61,14 @@ class ContactTracker {
 
  private:
   static void deliver(const ContactPair& p, bool start);
-  static bool keyLess(const ContactPair& x, const ContactPair& y);
-  static bool keyEqual(const ContactPair& x, const ContactPair& y);
+  static bool keyLess(const ContactPair& x, const ContactPair& y) {
+    if (x.idA != y.idA) return x.idA < y.idA;
+    if (x.idB != y.idB) return x.idB < y.idB;
+    return x.trigger < y.trigger;
+  }
+  static bool keyEqual(const ContactPair& x, const ContactPair& y) {
+    return x.idA == y.idA && x.idB == y.idB && x.trigger == y.trigger;
+  }
   // Sorts this step's set by key, one entry per key.
   void normalize();
 

@@ -5,7 +5,8 @@
 // - pairs.cpp: which collider pairs Bullet may consider, and which of them touch;
 // - queries.cpp: line casts;
 // - joints.cpp: the joints ragdolls are made of;
-// - ccd.cpp: how fast small bodies sweep their path.
+// - ccd.cpp: how fast small bodies sweep their path;
+// - kinematic.cpp: kinematic bodies' velocities and static colliders' boxes before a step.
 //
 // Bullet objects:
 // - a Rigidbody is one btRigidBody whose shape is a compound of the solid colliders
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,32 +80,38 @@ enum class Slot : std::uint8_t { None, BodyChild, Own };
 // The local poses, active flags and component counts of a transform and its parents
 // as a sync last read them. World poses and scales, the shown flag and a collider's
 // body are functions of these alone: while the chain compares equal, none of them
-// needs working out again.
+// needs working out again. While the world's hierarchy epoch is the one of the last
+// reading and no transform of the chain counts a write since, it is equal without
+// comparing; otherwise it is compared as read.
 class ChainState {
  public:
-  bool same(const Transform& from) const {
-    if (length_ == 0) return false;
-    const Transform* t = &from;
-    for (int i = 0; i < length_; ++i, t = t->parent()) {
-      const Level& l = levels_[i];
-      if (t != l.t) return false;
-      const GameObject& o = t->gameObject();
-      if (!(t->localPosition() == l.position) || !(t->localRotation() == l.rotation) ||
-          !(t->localScale() == l.scale) || o.activeSelf() != l.active || o.components().size() != l.components)
-        return false;
+  bool same(const Transform& from, std::uint64_t epoch) {
+    if (length_ == 0 || unequal_) return false;
+    if (epoch == epoch_ && levels_[0].t == &from) {
+      int i = 0;
+      while (i < length_ && levels_[i].t->writes() == levels_[i].writes) ++i;
+      if (i == length_) return true;
     }
-    return t == nullptr;  // and no new parent above the old root
+    if (!sameAsRead(from)) return false;
+    epoch_ = epoch;
+    for (int i = 0; i < length_; ++i) levels_[i].writes = levels_[i].t->writes();
+    return true;
   }
-  void take(const Transform& from) {
+  void take(const Transform& from, std::uint64_t epoch) {
     length_ = 0;
+    unequal_ = false;
+    epoch_ = epoch;
     for (const Transform* t = &from; t; t = t->parent()) {
       if (length_ == kMaxDepth) {
         length_ = 0;  // too deep to keep: read afresh every time
         return;
       }
       const GameObject& o = t->gameObject();
-      levels_[length_++] = {t, t->localPosition(), t->localRotation(), t->localScale(), o.activeSelf(),
-                            o.components().size()};
+      const Level l{t, t->localPosition(), t->localRotation(), t->localScale(), o.activeSelf(),
+                    o.components().size(), t->writes()};
+      // A value that is not equal to itself (NaN) never compares equal: read afresh every time.
+      if (!(l.position == l.position) || !(l.rotation == l.rotation) || !(l.scale == l.scale)) unequal_ = true;
+      levels_[length_++] = l;
     }
   }
   void forget() { length_ = 0; }
@@ -117,20 +125,44 @@ class ChainState {
     Vector3 scale;
     bool active;
     std::size_t components;
+    std::uint64_t writes;
   };
+  bool sameAsRead(const Transform& from) const {
+    const Transform* t = &from;
+    for (int i = 0; i < length_; ++i, t = t->parent()) {
+      const Level& l = levels_[i];
+      if (t != l.t) return false;
+      const GameObject& o = t->gameObject();
+      if (!(t->localPosition() == l.position) || !(t->localRotation() == l.rotation) ||
+          !(t->localScale() == l.scale) || o.activeSelf() != l.active || o.components().size() != l.components)
+        return false;
+    }
+    return t == nullptr;  // and no new parent above the old root
+  }
   std::array<Level, kMaxDepth> levels_;
   int length_ = 0;
+  bool unequal_ = false;
+  std::uint64_t epoch_ = 0;
 };
 
-// A collider's own fields that a sync reads.
+// A collider's own fields that a sync reads, without padding, so that two readings
+// compare bit for bit: one read again unchanged is equal; a zero that changed its sign
+// is not, and reading afresh then finds nothing to do. Readings holding a NaN (never
+// equal to itself) are never equal.
 struct ColliderFields {
-  bool enabled = false, destroying = false, trigger = false;
+  std::uint8_t enabled = 0, destroying = 0, trigger = 0, unused = 0;
   int layer = 0;
   Vector3 center, size;
   float radius = 0, height = 0;
   int direction = 0;
-  bool operator==(const ColliderFields&) const = default;
+  bool hasNaN() const {
+    return !(center == center) || !(size == size) || !(radius == radius) || !(height == height);
+  }
+  static bool same(const ColliderFields& now, const ColliderFields& seen, bool seenNaN) {
+    return std::memcmp(&now, &seen, sizeof now) == 0 && !seenNaN;
+  }
 };
+static_assert(sizeof(ColliderFields) == 11 * 4, "no padding: readings are compared bit for bit");
 
 // How a collider's body was last found, so that the search (a dynamic_cast per
 // component per object up the chain) runs again only when its answer can have changed:
@@ -155,6 +187,7 @@ struct ColliderRec {
   // What the last sync read: while all of it is the same, a sync changes nothing.
   ChainState seenChain;
   ColliderFields seenFields;
+  bool seenNaN = false;
   std::uint64_t seenVersion = 0;
 
   // What Bullet holds now.
@@ -174,6 +207,9 @@ struct ColliderRec {
   Proxy proxy;
   btTransform ownPose;
   bool inWorld = false;
+  // The pose at which Bullet last worked out the box of `own` (false: not since it joined).
+  btTransform boxPose;
+  bool boxKnown = false;
 };
 
 // Kinematic bodies are moved through their motion state so that Bullet derives their
@@ -183,6 +219,41 @@ class BodyMotion : public btMotionState {
   void getWorldTransform(btTransform& t) const override { t = pose; }
   void setWorldTransform(const btTransform&) override {}
   btTransform pose = btTransform::getIdentity();
+};
+
+// Hands Bullet's broadphase a proxy's own box again, doing exactly what setAabb with that
+// box does when the proxy is in the moving set and its fattened node holds the box: the
+// update is counted and the proxy goes to the head of the current stage's list (the tree
+// and the pairs stay). False, with nothing done, in every other case.
+// Inline: the step hands back most of the office's boxes this way.
+inline bool handBoxAgain(btDbvtBroadphase& broadphase, btBroadphaseProxy* handle) {
+  auto* p = static_cast<btDbvtProxy*>(handle);
+  if (!p->leaf || p->stage == btDbvtBroadphase::STAGECOUNT) return false;
+  if (!p->leaf->volume.Contain(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax))) return false;
+  ++broadphase.m_updates_call;
+  btDbvtProxy*& from = broadphase.m_stageRoots[p->stage];
+  if (p->links[0])
+    p->links[0]->links[1] = p->links[1];
+  else
+    from = p->links[1];
+  if (p->links[1]) p->links[1]->links[0] = p->links[0];
+  btDbvtProxy*& to = broadphase.m_stageRoots[broadphase.m_stageCurrent];
+  p->stage = broadphase.m_stageCurrent;
+  p->links[0] = nullptr;
+  p->links[1] = to;
+  if (to) to->links[0] = p;
+  to = p;
+  return true;
+}
+
+// A kinematic body's velocities as Bullet last worked them out from two equal poses:
+// while the body stands at that pose with those velocities and the step is the same,
+// working them out again gives them again.
+struct KinematicRest {
+  btTransform pose;
+  btVector3 linear, angular;
+  btScalar step = 0;
+  bool valid = false;
 };
 
 struct BodyRec {
@@ -198,6 +269,9 @@ struct BodyRec {
   btVector3 unitInertia{0, 0, 0};
 
   bool inWorld = false, dirty = true, present = false;
+  // Whether it should be in Bullet (shown, not being destroyed), as of a hierarchy epoch.
+  bool presentNow = false;
+  std::uint64_t presentEpoch = 0;
   // Switches as applied.
   bool kinematic = false, gravity = true, fx = false, fy = false, fz = false;
   float mass = -1, drag = -1, angularDrag = -1;
@@ -211,6 +285,13 @@ struct BodyRec {
   // Counts moves of its colliders within it (the compound's child poses): a pair that saw
   // the same count and the same world pose saw the same shape.
   std::uint64_t childMoves = 0;
+  KinematicRest rest;
+  // The pose, shape and child moves Bullet last worked out its box from (false: not
+  // since it joined, or Bullet took it out of the simulation).
+  btTransform boxPose;
+  const btCollisionShape* boxShape = nullptr;
+  std::uint64_t boxMoves = 0;
+  bool boxKnown = false;
 };
 
 struct JointRec {
@@ -269,7 +350,17 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   // Predicted contacts of fast bodies are not touches; drop them before reading.
   void dropPredictiveContacts();
+  // Bullet's, less the kinematic bodies it would leave bit for bit as they are.
+  void saveKinematicState(btScalar timeStep) override;
+  // Bullet's, less working out again the box of a static collider or a kinematic body
+  // that has not moved.
+  void updateAabbs() override;
+  // Bullet's box of a collision object of a collider, noted as the one of its pose.
+  void updateOwnAabb(ColliderRec& r);
+  // Bullet's box of a body, noted with the pose and shape it was worked out from.
+  void updateBodyAabb(BodyRec& b);
 };
+
 
 // Fast small bodies sweep their path instead of stepping through walls.
 void sweepWhenFast(btRigidBody& body, int shapes, float smallestExtent);
@@ -327,6 +418,7 @@ struct Physics::Impl {
   void applySwitches(BodyRec& b, bool force);
   void syncBodySwitches(BodyRec& b);
   static void relativePose(const ColliderRec& r, const BodyRec& b, Vector3& pos, Quaternion& rot);
+  bool unchanged(ColliderRec& r);
   void syncCollider(ColliderRec& r);
   BodyRec* bodyOf(ColliderRec& r) const;
   void buildOwn(ColliderRec& r);

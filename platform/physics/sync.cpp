@@ -58,7 +58,8 @@ void Physics::Impl::readLayers() {
 void Physics::Impl::sync() {
   readLayers();
   for (auto& b : bodies) syncBodySwitches(*b);
-  for (auto& c : colliders) syncCollider(*c);
+  for (auto& c : colliders)
+    if (c->kind != ShapeKind::None && !unchanged(*c)) syncCollider(*c);
   for (auto& b : bodies)
     if (b->dirty) rebuild(*b);
   for (auto& b : bodies)
@@ -138,11 +139,21 @@ void Physics::Impl::applySwitches(BodyRec& b, bool force) {
   if (wake && b.inWorld && !b.kinematic) body.activate(true);
 }
 
-void Physics::Impl::syncBodySwitches(BodyRec& b) {
-  const GameObject& o = b.rb->gameObject();
-  const bool present = o.shown() && !o.destroying();
-  if (refreshAll || present != b.present || b.rb->isKinematic != b.kinematic) detach(b);
-  if (!b.dirty) applySwitches(b, false);
+inline void Physics::Impl::syncBodySwitches(BodyRec& b) {
+  // Shown and being destroyed change only with the hierarchy epoch.
+  const std::uint64_t epoch = scene.hierarchyEpoch();
+  if (b.presentEpoch != epoch) {
+    const GameObject& o = b.rb->gameObject();
+    b.presentNow = o.shown() && !o.destroying();
+    b.presentEpoch = epoch;
+  }
+  if (refreshAll || b.presentNow != b.present || b.rb->isKinematic != b.kinematic) detach(b);
+  if (b.dirty) return;
+  // applySwitches changes nothing while every switch is as applied.
+  const Rigidbody& rb = *b.rb;
+  if (rb.useGravity != b.gravity || rb.drag != b.drag || rb.angularDrag != b.angularDrag ||
+      rb.freezeRotationX != b.fx || rb.freezeRotationY != b.fy || rb.freezeRotationZ != b.fz || rb.mass != b.mass)
+    applySwitches(b, false);
 }
 
 // The collider object's pose in its body object's unscaled frame, composed along the
@@ -159,15 +170,22 @@ void Physics::Impl::relativePose(const ColliderRec& r, const BodyRec& b, Vector3
   rot = q.normalized();
 }
 
+// Most colliders, most of the time: nothing a sync reads has changed since the last.
+inline bool Physics::Impl::unchanged(ColliderRec& r) {
+  if (refreshAll || r.seenVersion != bodiesVersion) return false;
+  const Collider& c = *r.c;
+  return r.seenChain.same(c.transform(), scene.hierarchyEpoch()) &&
+         ColliderFields::same(fieldsOf(r.kind, c), r.seenFields, r.seenNaN);
+}
+
 void Physics::Impl::syncCollider(ColliderRec& r) {
-  if (r.kind == ShapeKind::None) return;
   Collider& c = *r.c;
   const ColliderFields fields = fieldsOf(r.kind, c);
-  if (!refreshAll && r.seenVersion == bodiesVersion && fields == r.seenFields && r.seenChain.same(c.transform()))
-    return;
+  const std::uint64_t epoch = scene.hierarchyEpoch();
   r.seenFields = fields;
+  r.seenNaN = fields.hasNaN();
   r.seenVersion = bodiesVersion;
-  r.seenChain.take(c.transform());
+  r.seenChain.take(c.transform(), epoch);
   const bool active = c.isActiveAndEnabled();
   // Out of Bullet and staying out: nothing Bullet holds can be out of date.
   if (!active && r.slot == Slot::None) return;
@@ -219,7 +237,7 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
       body->motion->pose = pose;
       body->body->setWorldTransform(pose);
       body->body->setInterpolationWorldTransform(pose);
-      dyn.updateSingleAabb(body->body.get());
+      dyn.updateBodyAabb(*body);
     }
     body->body->activate(true);
   } else if (slot == Slot::Own) {
@@ -228,7 +246,7 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
     r.ownPose = pose;
     r.own->setWorldTransform(pose);
     r.own->setInterpolationWorldTransform(pose);
-    dyn.updateSingleAabb(r.own.get());
+    dyn.updateOwnAabb(r);
   }
 }
 
@@ -287,6 +305,7 @@ void Physics::Impl::buildOwn(ColliderRec& r) {
   o.setInterpolationWorldTransform(r.ownPose);
   dyn.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   r.inWorld = true;
+  r.boxKnown = false;  // Bullet's first box leaves out the contact margin
 }
 
 void Physics::Impl::rebuild(BodyRec& b) {
@@ -365,6 +384,7 @@ void Physics::Impl::rebuild(BodyRec& b) {
   body.setWorldTransform(pose);
   body.setInterpolationWorldTransform(pose);
   dyn.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  b.boxKnown = false;  // Bullet's first box leaves out the contact margin
   b.inWorld = true;
   applySwitches(b, true);
   body.updateInertiaTensor();
@@ -375,9 +395,9 @@ void Physics::Impl::rebuild(BodyRec& b) {
 // Kinematic bodies go where their transforms are; dynamic ones only when code moved them.
 void Physics::Impl::follow(BodyRec& b) {
   const Transform& t = b.rb->transform();
-  if (b.followed.same(t)) return;
+  if (b.followed.same(t, scene.hierarchyEpoch())) return;
   followNow(b, t);
-  b.followed.take(t);
+  b.followed.take(t, scene.hierarchyEpoch());
 }
 
 void Physics::Impl::followNow(BodyRec& b, const Transform& t) {
@@ -387,7 +407,7 @@ void Physics::Impl::followNow(BodyRec& b, const Transform& t) {
     if (pose == b.motion->pose) return;
     b.motion->pose = pose;
     body.setWorldTransform(pose);
-    dyn.updateSingleAabb(&body);
+    dyn.updateBodyAabb(b);
     return;
   }
   const Vector3 p = t.position();
@@ -403,7 +423,7 @@ void Physics::Impl::teleport(BodyRec& b, Vector3 p, Quaternion q) {
   body.setInterpolationWorldTransform(pose);
   body.updateInertiaTensor();
   body.activate(true);
-  dyn.updateSingleAabb(&body);
+  dyn.updateBodyAabb(b);
   b.writtenPos = p;
   b.writtenRot = q;
   b.followed.forget();
@@ -430,7 +450,7 @@ void Physics::Impl::writeBack() {
     const Transform& t = b->rb->transform();
     b->writtenPos = t.position();
     b->writtenRot = t.rotation();
-    b->followed.take(t);
+    b->followed.take(t, scene.hierarchyEpoch());
   }
 }
 

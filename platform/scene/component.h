@@ -23,7 +23,8 @@ class Component : public Object {
   ~Component() override = default;
 
   GameObject& gameObject() const { return *owner_; }
-  Transform& transform() const;
+  // Inline (defined with GameObject): the subsystems ask it of every component they step.
+  inline Transform& transform() const;
   World& world() const;
   // The same world as the engine's subsystems see it.
   Scene& scene() const;

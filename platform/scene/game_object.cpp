@@ -4,7 +4,6 @@
 
 namespace eng {
 
-Transform& Component::transform() const { return owner_->transform(); }
 World& Component::world() const { return owner_->world(); }
 Scene& Component::scene() const { return owner_->world(); }
 

@@ -95,4 +95,6 @@ bool GameObject::shown() const {
 
 bool Component::isActiveAndEnabled() const { return enabled_ && !owner_->destroying() && owner_->shown(); }
 
+Transform& Component::transform() const { return owner_->transform(); }
+
 }  // namespace eng

@@ -5,6 +5,7 @@
 // so that the world's module and theirs do not know each other.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,11 @@ class Scene {
   // Objects in scene order (creation order; the file's objects depth-first, copies after).
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
+  // Moves on at every change of parents, active flags, components, enabled flags and
+  // objects being destroyed (World::hierarchyChanged): while it stands still, all of
+  // those are as they were.
+  std::uint64_t hierarchyEpoch() const { return hierarchyEpoch_; }
+
   Physics& physics() { return *physics_; }
   Navigation& nav() { return *nav_; }
   Animation& anim() { return *anim_; }
@@ -48,6 +54,7 @@ class Scene {
   Time time_;
   Layers layers_;
   std::vector<std::unique_ptr<GameObject>> objects_;
+  std::uint64_t hierarchyEpoch_ = 1;
 
   // Set by the composer; owned by it.
   Physics* physics_ = nullptr;

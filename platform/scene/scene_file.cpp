@@ -248,33 +248,8 @@ class NestingCheck {
  public:
   explicit NestingCheck(const std::string& file) : file_(file) {}
 
-  // The parser's callback, for each event as the document is made.
-  bool operator()(int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start: open(true); break;
-      case Json::parse_event_t::array_start: open(false); break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end: close(); break;
-      case Json::parse_event_t::key: levels_[depth_ - 1].key = parsed.get_ref<const std::string&>(); break;
-      case Json::parse_event_t::value:
-        if (depth_ > 0) {
-          Level& top = levels_[depth_ - 1];
-          if (top.sceneObject && top.key == "name" && parsed.is_string()) top.name = parsed.get_ref<const std::string&>();
-        }
-        break;
-    }
-    return true;
-  }
-
- private:
-  struct Level {
-    bool object = false;       // else a list
-    bool sceneObject = false;  // an entry of a list of objects
-    bool objectList = false;   // "objects", "prefabs" or an object's "children"
-    std::string key;           // in an object, the last key read
-    std::string name;          // of a scene object, once read
-  };
-
+  // The parser's events as the document is made: a list or object opens or closes, a
+  // key or a string is read.
   void open(bool object) {
     const Level* parent = depth_ ? &levels_[depth_ - 1] : nullptr;
     const bool sceneObject = object && parent && parent->objectList;
@@ -306,6 +281,23 @@ class NestingCheck {
     if (!objects_.empty() && objects_.back() == depth_) objects_.pop_back();
   }
 
+  void key(const std::string& k) { levels_[depth_ - 1].key = k; }
+
+  void string(const std::string& value) {
+    if (depth_ == 0) return;
+    Level& top = levels_[depth_ - 1];
+    if (top.sceneObject && top.key == "name") top.name = value;
+  }
+
+ private:
+  struct Level {
+    bool object = false;       // else a list
+    bool sceneObject = false;  // an entry of a list of objects
+    bool objectList = false;   // "objects", "prefabs" or an object's "children"
+    std::string key;           // in an object, the last key read
+    std::string name;          // of a scene object, once read
+  };
+
   [[noreturn]] void fail(const std::string& what) const {
     std::string where;
     if (!objects_.empty()) {
@@ -325,6 +317,43 @@ class NestingCheck {
   std::vector<std::size_t> objects_;  // the levels of the open scene objects
 };
 
+// The library's own document builder, with the check told of each event first: no
+// callback per event, and nothing kept or thrown away along the way.
+class CheckedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+  using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+ public:
+  CheckedBuilder(Json& doc, NestingCheck& check) : Builder(doc, true), check_(check) {}
+
+  bool start_object(std::size_t n) {
+    check_.open(true);
+    return Builder::start_object(n);
+  }
+  bool end_object() {
+    check_.close();
+    return Builder::end_object();
+  }
+  bool start_array(std::size_t n) {
+    check_.open(false);
+    return Builder::start_array(n);
+  }
+  bool end_array() {
+    check_.close();
+    return Builder::end_array();
+  }
+  bool key(Json::string_t& k) {
+    check_.key(k);
+    return Builder::key(k);
+  }
+  bool string(Json::string_t& value) {
+    check_.string(value);
+    return Builder::string(value);
+  }
+
+ private:
+  NestingCheck& check_;
+};
+
 }  // namespace
 
 std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& file) {
@@ -339,7 +368,8 @@ std::shared_ptr<const SceneFile> SceneFile::parse(const std::string& text, std::
   NestingCheck nesting(name);
   Json doc;
   try {
-    doc = Json::parse(text, std::ref(nesting));
+    CheckedBuilder builder(doc, nesting);
+    Json::sax_parse(text, &builder);
   } catch (const Json::exception& e) {
     // Syntax errors, and numbers too large for a double.
     throw SceneLoadError(name + ": not valid JSON: " + e.what());

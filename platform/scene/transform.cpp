@@ -33,10 +33,12 @@ Vector3 Transform::inverseTransformPoint(Vector3 world) const {
 
 void Transform::setPosition(Vector3 p) {
   localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  ++writes_;
 }
 
 void Transform::setRotation(Quaternion q) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+  ++writes_;
 }
 
 void Transform::detachFromParent() {
@@ -44,6 +46,7 @@ void Transform::detachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  ++writes_;
   owner_->world().hierarchyChanged();
 }
 
@@ -55,6 +58,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
   detachFromParent();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  ++writes_;
   owner_->world().hierarchyChanged();
   if (worldPositionStays) {
     setPosition(p);
@@ -62,6 +66,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
     auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
     localScale_ = {safeDiv(s.x, ps.x), safeDiv(s.y, ps.y), safeDiv(s.z, ps.z)};
+    ++writes_;
   }
 }
 

@@ -1,6 +1,7 @@
 // Position, rotation and scale of a scene object in its parent's space.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -24,9 +25,21 @@ class Transform : public Object {
   Vector3 localPosition() const { return localPosition_; }
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
-  void setLocalPosition(Vector3 p) { localPosition_ = p; }
-  void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
-  void setLocalScale(Vector3 s) { localScale_ = s; }
+  void setLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    ++writes_;
+  }
+  void setLocalRotation(Quaternion q) {
+    localRotation_ = q.normalized();
+    ++writes_;
+  }
+  void setLocalScale(Vector3 s) {
+    localScale_ = s;
+    ++writes_;
+  }
+  // Counts the writes to the local pose and the parent (whether or not they changed
+  // anything): while it stands still, none of them was written.
+  std::uint64_t writes() const { return writes_; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::euler(e)); }
 
@@ -64,6 +77,7 @@ class Transform : public Object {
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
+  std::uint64_t writes_ = 0;
 };
 
 }  // namespace eng

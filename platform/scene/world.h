@@ -189,7 +189,6 @@ class World : public Scene {
   std::vector<Component*> unstarted_;
   std::vector<Component*> updaters_;
   std::vector<Component*> lateUpdaters_;
-  std::uint64_t hierarchyEpoch_ = 1;
   std::uint64_t startsEpoch_ = 0;  // the epoch at which a start pass last found none to start
   PhaseCast updateCast_, lateCast_;
   std::vector<GameObject*> destroyQueue_;

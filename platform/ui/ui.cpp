@@ -17,12 +17,13 @@ void collect(GameObject& o, std::vector<GameObject*>& out) {
   for (Transform* c : o.transform().children()) collect(c->gameObject(), out);
 }
 
-// Hidden objects too: they keep their place for when they are shown.
-void placeBelow(GameObject& o) {
+// Hidden objects too: they keep their place for when they are shown. Those that have
+// started, or (`started` false) those that have not.
+void placeBelow(GameObject& o, bool started = true) {
   if (o.destroying()) return;
   for (const auto& c : o.components())
-    if (auto* p = dynamic_cast<ScreenPlacement*>(c.get()); p && p->started()) p->place();
-  for (Transform* c : o.transform().children()) placeBelow(c->gameObject());
+    if (auto* p = dynamic_cast<ScreenPlacement*>(c.get()); p && p->started() == started) p->place();
+  for (Transform* c : o.transform().children()) placeBelow(c->gameObject(), started);
 }
 
 bool live(const Component* c) { return c && c->isActiveAndEnabled(); }
@@ -76,6 +77,10 @@ void Ui::setScale(float scale) {
 void Ui::placeAll() {
   for (Canvas* c : canvases())
     if (!c->gameObject().destroying()) placeBelow(c->gameObject());
+  // A panel that has never been shown has not started: placed all the same, so that it
+  // stands right the moment it is shown, before its first frame.
+  for (const Panel& p : panels_)
+    if (GameObject* root = p.root.get()) placeBelow(*root, false);
 }
 
 void Ui::drawOrder(std::vector<GameObject*>& out) const {
@@ -203,6 +208,7 @@ void Ui::pointerCancel(int pointer) {
 
 void Ui::addPanel(Ref<GameObject> root, Ref<Button> close) {
   std::erase_if(panels_, [](const Panel& p) { return !p.root; });
+  if (GameObject* o = root.get()) placeBelow(*o, false);
   panels_.push_back({std::move(root), std::move(close)});
 }
 

@@ -57,7 +57,8 @@ class Ui {
   // keep controls inside the safe area, and a change places every control again as a
   // new screen size does. Throws std::invalid_argument for a negative inset.
   void setInsets(const Insets& insets);
-  // Runs `place` of every started ScreenPlacement below the canvases, in scene order.
+  // Runs `place` of every started ScreenPlacement below the canvases, in scene order, and
+  // of the panels' ones that have not started yet.
   void placeAll();
   // The player's UI size: 1 leaves the controls as the layout places them; placers scale
   // each control by it about its place. Clamped to kMinScale..kMaxScale; a change places
@@ -70,7 +71,8 @@ class Ui {
   // A panel over the screen: while it is the topmost shown panel (by draw order) it owns
   // the input: only controls inside it take a pointer, a key or the focus, and pointers
   // that go down elsewhere do not reach the game either. `close` is the button that
-  // closes it (Escape presses it). Panels whose object is gone are forgotten.
+  // closes it (Escape presses it). Panels whose object is gone are forgotten. A panel's
+  // controls are placed from here on, shown or not, so that it stands right when shown.
   void addPanel(Ref<GameObject> root, Ref<Button> close);
   // The panel the object lies in (or is), or null.
   GameObject* panelOf(const GameObject& obj) const;

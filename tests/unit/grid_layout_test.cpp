@@ -186,3 +186,31 @@ TEST(GridLayout, FitAndUiSize) {
     EXPECT_FLOAT_EQ(y, c.y);
   }
 }
+
+// Above 100 % a control too big for the safe area shrinks about its pivot to fit with the
+// margin, though never below its 100 % size, and one across an edge moves inward.
+TEST(GridLayout, FitInsideTheSafeArea) {
+  const eng::Rect area{0, 0, 1280, 720};
+  struct Case {
+    const char* what;
+    eng::Rect box;
+    float px, py, ui, factor, dx, dy;
+  };
+  const Case cases[] = {
+      {"inside", {100, 100, 400, 300}, 250, 200, 2, 1, 0, 0},
+      {"touching the edges", {0, 0, 1280, 720}, 640, 360, 2.5f, 704 / 720.0f, 0, 0},
+      {"too wide, centred", {-310, 0, 1590, 720}, 640, 360, 2.5f, 1264 / 1900.0f, 0, 0},
+      {"too tall decides", {540, -115, 740, 835}, 640, 360, 2.5f, 704 / 950.0f, 0, 0},
+      {"across the right and top edges", {1100, 600, 1310, 780}, 1205, 690, 1.5f, 1, -30, -60},
+      {"across the left edge", {-50, 300, 150, 400}, 50, 350, 2, 1, 50, 0},
+      {"no smaller than at 100 %", {-312.5f, 200, 1592.5f, 500}, 640, 350, 1.5f, 1 / 1.5f, 0, 0},
+      {"shrunk, then moved in", {600, 200, 2200, 400}, 1000, 300, 2.5f, 1264 / 1600.0f, -668, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const game::AreaFit fit = game::fitInside(c.box, c.px, c.py, area, c.ui);
+    EXPECT_FLOAT_EQ(fit.factor, c.factor);
+    EXPECT_NEAR(fit.dx, c.dx, 1e-3f);
+    EXPECT_NEAR(fit.dy, c.dy, 1e-3f);
+  }
+}

@@ -49,8 +49,9 @@ TEST_F(OfficeScene, StaffCalledTogetherStandApart) {
     ASSERT_TRUE(employee.Oide);
     EXPECT_TRUE(employee.Sitting == 2 || agent.inQueue()) << "neither waiting nor queued: " << employee.Sitting;
     queued += agent.inQueue();
-    if (agent.inQueue())
+    if (agent.inQueue()) {
       EXPECT_FALSE(scenario.component<eng::Animator>(name).getBool("walk")) << "walks on the spot in the queue";
+    }
     at.push_back(employee.transform().position());
   }
   EXPECT_GE(queued, 1);

@@ -578,6 +578,8 @@ TEST(PhysicsLineCast, SeesWhatChangedSinceTheStep) {
       {"static box moved", On::None, false, [](G&, G& t) { t.transform().setPosition({7, 0, 0}); }, 6.5f},
       {"its parent moved", On::None, false, [](G& h, G&) { h.transform().setPosition({2, 0, 0}); }, 6.5f},
       {"its parent stretched", On::None, false, [](G& h, G&) { h.transform().setLocalScale({2, 1, 1}); }, 9},
+      {"its parent turned", On::None, false,
+       [](G& h, G&) { h.transform().setLocalRotation(Quaternion::euler(0, 180, 0)); }, -5.5f},
       {"box resized", On::None, false, [&](G&, G& t) { box(t).size = {3, 1, 1}; }, 3.5f},
       {"centre moved", On::None, false, [&](G&, G& t) { box(t).center = {1, 0, 0}; }, 5.5f},
       {"collider disabled", On::None, false, [&](G&, G& t) { box(t).setEnabled(false); }, miss},

@@ -1,6 +1,8 @@
 // Every screen from a portrait phone to the widest monitor, in every state a player sees:
 // each shown control lies on the screen (inside its safe area, for a phone with cut-outs), and two shown controls overlap only where the
-// grid rules overlap them at 1280x720 too (docs/manager.md lists those).
+// grid rules overlap them at 1280x720 too (docs/manager.md lists those). At every UI size
+// the controls stay inside; away from 100 % only the controls on one control (a panel's)
+// keep that overlap rule, as they scale together.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,6 +26,8 @@ namespace {
 struct State {
   const char* name;
   std::vector<const char*> commands;
+  // Its panel is anchored, not grid-placed: what it covers beneath differs with the size.
+  bool anchoredPanel = false;
 };
 const State kStates[] = {
     {"title", {"step 2"}},
@@ -33,6 +37,9 @@ const State kStates[] = {
     {"question", {"step 2", "press playbt", "step 5", "stick -1 0", "wait 0.8", "stick 0 1", "rand 4 0", "wait 3",
                   "stick 0 0", "step 1"}},
     {"result", {"step 2", "press playbt", "step 5", "press ExitBt", "wait 4"}},
+    {"keys", {"step 2", "press Canvas/senden/sendenexit", "press SettingBt", "step 1", "press Canvas/Setting/keys",
+              "step 1"},
+     true},
 };
 
 using Rects = std::map<std::string, eng::Rect>;
@@ -59,7 +66,7 @@ Rects shownControls(eng::World& world) {
   return out;
 }
 
-Rects reach(const State& state, int w, int h, eng::Insets insets = {}) {
+Rects reach(const State& state, int w, int h, eng::Insets insets = {}, int uiPercent = 100) {
   testing_support::TempDir dir("ob-sizes");
   driver::Options o;
   o.scene = OB_SOURCE_DIR "/assets/scenes/office.json";
@@ -68,6 +75,7 @@ Rects reach(const State& state, int w, int h, eng::Insets insets = {}) {
   o.screenWidth = w;
   o.screenHeight = h;
   o.insets = insets;
+  o.uiScale = uiPercent;
   driver::Session session(o);
   driver::HeadlessFrontEnd headless;
   driver::Driver d(session, headless);
@@ -88,15 +96,31 @@ bool related(const std::string& a, const std::string& b) {
   return a.starts_with(b + "/") || b.starts_with(a + "/");
 }
 
-std::set<std::pair<std::string, std::string>> overlaps(const Rects& rects) {
+// Both lie under the same control below the canvas ("Canvas/Setting/...").
+bool onOneControl(const std::string& a, const std::string& b) {
+  const auto top = [](const std::string& path) {
+    const auto first = path.find('/');
+    const auto second = first == std::string::npos ? first : path.find('/', first + 1);
+    return second == std::string::npos ? std::string() : path.substr(0, second);
+  };
+  return !top(a).empty() && top(a) == top(b);
+}
+
+// With `panelsOnly`, only pairs on one control count.
+std::set<std::pair<std::string, std::string>> overlaps(const Rects& rects, bool panelsOnly = false) {
   std::set<std::pair<std::string, std::string>> out;
   for (auto i = rects.begin(); i != rects.end(); ++i)
     for (auto j = std::next(i); j != rects.end(); ++j)
-      if (!related(i->first, j->first) && overlap(i->second, j->second)) out.insert({i->first, j->first});
+      if (!related(i->first, j->first) && (!panelsOnly || onOneControl(i->first, j->first)) &&
+          overlap(i->second, j->second))
+        out.insert({i->first, j->first});
   return out;
 }
 
-TEST(ScreenSizes, EveryControlOnTheScreenAndApart) {
+class ScreenSizes : public testing::TestWithParam<int> {};
+
+TEST_P(ScreenSizes, EveryControlOnTheScreenAndApart) {
+  const int ui = GetParam();
   struct Size {
     int w, h;
     eng::Insets insets;
@@ -112,10 +136,11 @@ TEST(ScreenSizes, EveryControlOnTheScreenAndApart) {
     ASSERT_FALSE(reference.empty()) << state.name;
     const auto allowed = overlaps(reference);
     for (auto [w, h, insets] : sizes) {
-      SCOPED_TRACE(std::string(state.name) + " at " + std::to_string(w) + "x" + std::to_string(h) + " inset " +
+      SCOPED_TRACE(std::string(state.name) + " at " + std::to_string(ui) + "% " + std::to_string(w) + "x" +
+                   std::to_string(h) + " inset " +
                    std::to_string(insets.left) + "," + std::to_string(insets.top) + "," + std::to_string(insets.right) +
                    "," + std::to_string(insets.bottom));
-      const Rects rects = reach(state, w, h, insets);
+      const Rects rects = reach(state, w, h, insets, ui);
       // The same controls are shown at every size.
       std::set<std::string> names, referenceNames;
       for (const auto& [n, r] : rects) names.insert(n);
@@ -127,10 +152,13 @@ TEST(ScreenSizes, EveryControlOnTheScreenAndApart) {
         EXPECT_LE(r.xMax, static_cast<float>(w - insets.right) + 0.5f) << name;
         EXPECT_LE(r.yMax, static_cast<float>(h - insets.top) + 0.5f) << name;
       }
-      for (const auto& pair : overlaps(rects))
+      for (const auto& pair : overlaps(rects, ui != 100 || state.anchoredPanel))
         EXPECT_TRUE(allowed.count(pair)) << pair.first << " overlaps " << pair.second;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(UiSizes, ScreenSizes, testing::Values(100, 75, 150, 250),
+                         [](const testing::TestParamInfo<int>& p) { return "At" + std::to_string(p.param); });
 
 }  // namespace

@@ -306,8 +306,9 @@ void expectFits(const std::vector<Fit>& fits, const std::string& at, bool ownSiz
                                << " px";
     EXPECT_LE(f.needH, f.boxH + 0.5f) << at << " " << f.where << ": \"" << f.text << "\" is " << f.needH
                                       << " px high in " << f.boxH;
-    if (ownSize)
+    if (ownSize) {
       EXPECT_EQ(f.pixelSize, f.ownSize) << at << " " << f.where << ": \"" << f.text << "\" does not fit at its size";
+    }
   }
 }
 
