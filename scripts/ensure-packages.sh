@@ -16,7 +16,13 @@ if [[ $(id -u) -eq 0 ]]; then
   apt-get update -qq >&2
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 else
-  echo "missing packages; run:" >&2
-  echo "sudo apt-get install -y ${missing[*]}" >&2
+  # A fresh machine may have no sudo: then the line is for a root shell.
+  if command -v sudo >/dev/null; then
+    echo "missing packages; run:" >&2
+    echo "sudo apt-get install -y ${missing[*]}" >&2
+  else
+    echo "missing packages; run as root:" >&2
+    echo "apt-get install -y ${missing[*]}" >&2
+  fi
   exit 1
 fi
