@@ -23,6 +23,9 @@ struct Side {
           broadphase.createProxy(min, min + btVector3(1, 1, 1), 0, nullptr, 1, -1, &dispatcher)));
     }
   }
+  ~Side() {
+    for (btDbvtProxy* p : proxies) broadphase.destroyProxy(p, &dispatcher);
+  }
   int indexOf(const btDbvtProxy* p) const {
     for (std::size_t i = 0; i < proxies.size(); ++i)
       if (proxies[i] == p) return static_cast<int>(i);
