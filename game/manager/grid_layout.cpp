@@ -71,9 +71,16 @@ std::pair<float, float> gridScale(GridStep step) {
 
 float gridFit(GridStep step) { return std::min({1.0f, step.sx / 64.0f, step.sy / 36.0f}); }
 
+float heldUiSize(GridStep step, float uiSize) {
+  if (uiSize <= 1) return uiSize;
+  const auto [x, y] = gridScale(step);
+  const float share = std::min(step.sx / 64.0f, step.sy / 36.0f);
+  return std::min(uiSize, std::max(1.0f, kMaxShare * share / (std::max(x, y) * gridFit(step))));
+}
+
 std::pair<float, float> controlScale(GridStep step, float uiSize) {
   const auto [x, y] = gridScale(step);
-  const float k = gridFit(step) * uiSize;
+  const float k = gridFit(step) * heldUiSize(step, uiSize);
   return {x * k, y * k};
 }
 

@@ -47,6 +47,12 @@ std::pair<float, float> gridScale(GridStep step);
 // control on it and apart; from those cells up it is 1.
 float gridFit(GridStep step);
 
+// The player's UI size as the screen can hold it: above 100 % a control grows to at most
+// kMaxShare times the share of the screen it has at 1280x720, so that a large screen can
+// give the controls that share and a small one is not buried under them.
+constexpr float kMaxShare = 1.0f;
+float heldUiSize(GridStep step, float uiSize);
+
 // What a control's scale comes to: the grid scale, the fit and the player's UI size.
 std::pair<float, float> controlScale(GridStep step, float uiSize);
 

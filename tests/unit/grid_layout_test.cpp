@@ -168,7 +168,8 @@ TEST(GridLayout, OfficeControlsOnEveryScreen) {
 }  // namespace
 
 // Cells smaller than a 1280x720 screen's shrink the controls, the narrower side deciding;
-// the player's UI size multiplies whatever the grid gives.
+// the player's UI size multiplies whatever the grid gives, up to the share of the screen
+// the controls have at 1280x720.
 TEST(GridLayout, FitAndUiSize) {
   struct Case {
     int w, h;
@@ -176,8 +177,9 @@ TEST(GridLayout, FitAndUiSize) {
   };
   const Case cases[] = {
       {1280, 720, 1, 1, 1},          {800, 600, 1, 0.625f, 0.625f},   {720, 1280, 1, 0.5625f, 0.61875f},
-      {1279, 720, 1, 63 / 64.0f, 63 / 64.0f}, {1920, 1080, 1, 1.1f, 1.1f},  {1920, 1080, 1.5f, 1.65f, 1.65f},
-      {1600, 900, 0.75f, 0.78f, 0.77625f},
+      {1279, 720, 1, 63 / 64.0f, 63 / 64.0f}, {1920, 1080, 1, 1.1f, 1.1f},  {1920, 1080, 1.2f, 1.32f, 1.32f},
+      {1920, 1080, 1.5f, 1.5f, 1.5f}, {2560, 1440, 2.5f, 2, 2},     {1280, 720, 2.5f, 1, 1},
+      {720, 1280, 2, 0.5625f, 0.61875f}, {1600, 900, 0.75f, 0.78f, 0.77625f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.ui));

@@ -1,8 +1,6 @@
 // Every screen from a portrait phone to the widest monitor, in every state a player sees:
 // each shown control lies on the screen (inside its safe area, for a phone with cut-outs), and two shown controls overlap only where the
-// grid rules overlap them at 1280x720 too (docs/manager.md lists those). At every UI size
-// the controls stay inside; away from 100 % only the controls on one control (a panel's)
-// keep that overlap rule, as they scale together.
+// grid rules overlap them at 1280x720 too (docs/manager.md lists those), at every UI size.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -152,7 +150,7 @@ TEST_P(ScreenSizes, EveryControlOnTheScreenAndApart) {
         EXPECT_LE(r.xMax, static_cast<float>(w - insets.right) + 0.5f) << name;
         EXPECT_LE(r.yMax, static_cast<float>(h - insets.top) + 0.5f) << name;
       }
-      for (const auto& pair : overlaps(rects, ui != 100 || state.anchoredPanel))
+      for (const auto& pair : overlaps(rects, state.anchoredPanel))
         EXPECT_TRUE(allowed.count(pair)) << pair.first << " overlaps " << pair.second;
     }
   }
