@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the given preset (default: default).
+# Configures (once, and again after a change of the presets) and builds the given preset (default: default).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 preset=${1:-default}
@@ -9,5 +9,10 @@ preset=${1:-default}
 cd "$top"
 dir=build
 [[ "$preset" == default ]] || dir="build-$preset"
-[[ -f "$dir/CMakeCache.txt" ]] || cmake --preset "$preset" >&2
+# Configured again when the presets changed since, so that their settings (the
+# optimisation level, say) reach a build directory made before.
+if [[ ! -f "$dir/CMakeCache.txt" ]] || ! cmp -s CMakePresets.json "$dir/presets-configured.json"; then
+  cmake --preset "$preset" >&2
+  cp CMakePresets.json "$dir/presets-configured.json"
+fi
 cmake --build --preset "$preset" -j "$(nproc)" >&2
