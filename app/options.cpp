@@ -50,6 +50,11 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
       if (i + 1 >= args.size()) throw OptionError(std::string(a) + ": missing value");
       return args[++i];
     };
+    auto pathValue = [&](std::string_view what) {
+      std::string_view v = value();
+      if (v.empty()) throw OptionError(std::string(a) + ": empty " + std::string(what));
+      return std::filesystem::path(v);
+    };
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--help" || a == "-h") {
@@ -57,17 +62,11 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
     } else if (a == "--version") {
       o.version = true;
     } else if (a == "--script") {
-      std::string_view v = value();
-      if (v.empty()) throw OptionError("--script: empty file name");
-      o.script = std::filesystem::path(v);
+      o.script = pathValue("file name");
     } else if (a == "--data-dir") {
-      std::string_view v = value();
-      if (v.empty()) throw OptionError("--data-dir: empty directory name");
-      o.session.dataDir = std::filesystem::path(v);
+      o.session.dataDir = pathValue("directory name");
     } else if (a == "--scene") {
-      std::string_view v = value();
-      if (v.empty()) throw OptionError("--scene: empty file name");
-      o.session.scene = std::filesystem::path(v);
+      o.session.scene = pathValue("file name");
       o.sceneGiven = true;
     } else if (a == "--screen") {
       parseScreen(value(), o);
@@ -78,17 +77,13 @@ Options parseOptions(std::span<const std::string_view> args, const std::filesyst
         throw OptionError("--seed: expected a whole number from 0 to 4294967295, got \"" + std::string(v) + "\"");
       o.session.seed = seed;
     } else if (a == "--record") {
-      std::string_view v = value();
-      if (v.empty()) throw OptionError("--record: empty file name");
-      o.record = std::filesystem::path(v);
+      o.record = pathValue("file name");
     } else if (a == "--lang") {
       std::string_view v = value();
       o.session.language = game::languageFromCode(v);
       if (!o.session.language) throw OptionError("--lang: expected ja or en, got \"" + std::string(v) + "\"");
     } else if (a == "--audio-out") {
-      std::string_view v = value();
-      if (v.empty()) throw OptionError("--audio-out: empty file name");
-      o.audioOut = std::filesystem::path(v);
+      o.audioOut = pathValue("file name");
     } else if (a == "--ui-scale") {
       std::string_view v = value();
       int percent = 0;
