@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/nav/nav_build.h"
 #include "platform/physics/components.h"
@@ -40,6 +41,12 @@ constexpr float kObstacleHorizon = 0.25f;
 constexpr int kMaxNeighbours = 6;
 constexpr int kMaxWalls = 8;
 constexpr int kSeparationPasses = 4;
+// A blocked agent that is not steered this step (over the budget) keeps to what its
+// last steering chose if that is at most this many steps old: half the horizon that
+// steering looked ahead, at 60 steps a second, and more than the budget takes to come
+// round to everyone while fewer than 15 budgets' worth are blocked. Older, that velocity
+// says little about where the others are now, and the agent walks its path.
+constexpr std::uint64_t kHoldSteps = 15;
 // A walking agent that came nearer its end slower than this at the last step (m/s,
 // along its path) made no headway: it is pressing on against someone.
 constexpr float kHeadway = 0.05f;
@@ -90,6 +97,8 @@ struct NavAgentSlot {
   std::array<Near, kMaxNeighbours> near{};
   int nearCount = 0;
   dtLocalBoundary walls;  // the mesh's edges around it, for the avoidance
+  std::uint64_t steeredAt = 0;  // the step it last steered at, 0 for never
+  Vector3 steered;              // the velocity that steering chose
 };
 
 struct Navigation::Impl {
@@ -113,6 +122,9 @@ struct Navigation::Impl {
   dtObstacleAvoidanceParams avoidanceParams{};
   std::vector<Vector3> push;  // the separation's moves, one per slot
   std::vector<int> byX;       // the present slots by their x, for the avoidance
+  std::vector<int> toSteer;   // the blocked walking slots of this step
+  std::uint64_t steps = 0;    // navigation steps so far
+  Navigation::Steering lastSteering;
 
   std::array<dtPolyRef, kMaxPath> path{};
   std::vector<dtPolyRef> reachable;  // sized to the mesh
@@ -509,6 +521,7 @@ struct Navigation::Impl {
       }
     }
     bool any = false;
+    toSteer.clear();
     for (int i = 0; i < count; ++i) {
       NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
       if (!s.moving) continue;
@@ -522,10 +535,42 @@ struct Navigation::Impl {
                            n.slot >= 0 ? kHorizon : kObstacleHorizon);
       }
       if (!blocked) continue;
-      if (speed > kArrived) steer(s, r, s.speedNow, dt);
+      if (speed > kArrived) toSteer.push_back(i);
       any = true;
     }
+    // Steering reads only this step's plan, never another's steering, so the order of
+    // steering does not matter. Over the budget those who waited longest since their
+    // last steering go first (then by order), so everyone's turn comes round; the rest
+    // hold their last steering.
+    lastSteering = {static_cast<int>(toSteer.size()), static_cast<int>(toSteer.size())};
+    if (toSteer.size() > static_cast<std::size_t>(kSteeringBudget)) {
+      auto turn = toSteer.begin() + kSteeringBudget;
+      std::nth_element(toSteer.begin(), turn, toSteer.end(), [&](int a, int b) {
+        const std::uint64_t ta = slots[static_cast<std::size_t>(a)]->steeredAt;
+        const std::uint64_t tb = slots[static_cast<std::size_t>(b)]->steeredAt;
+        return ta < tb || (ta == tb && a < b);
+      });
+      for (auto it = turn; it != toSteer.end(); ++it) hold(*slots[static_cast<std::size_t>(*it)], dt);
+      toSteer.erase(turn, toSteer.end());
+      lastSteering.steered = kSteeringBudget;
+    }
+    for (int i : toSteer) {
+      NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
+      steer(s, radiusOf(s), s.speedNow, dt);
+    }
     if (any) separate();
+  }
+
+  // A blocked agent's walk when its turn to steer has not come: on at the velocity its
+  // last steering chose, while that is fresh, so that it neither turns back into the
+  // ones it steered around nor jitters between steered and planned steps; no faster
+  // than it may walk now (it may have to brake for its end since).
+  void hold(NavAgentSlot& s, float dt) const {
+    if (s.steeredAt == 0 || steps - s.steeredAt > kHoldSteps) return;  // walks its path
+    Vector3 v = s.steered;
+    const float length = flatLength(v);
+    if (length > s.speedNow) v = v * (s.speedNow / length);
+    s.goal = s.from + v * dt;
   }
 
   // Whether a walking agent joins the queue for its end: it came no nearer to it at the
@@ -570,7 +615,9 @@ struct Navigation::Impl {
     }
     Vector3 vel{s.vel.x, 0, s.vel.z}, want{s.want.x, 0, s.want.z}, chosen;
     avoidance->sampleVelocityAdaptive(f3(s.from), r, speed, f3(vel), f3(want), &chosen.x, &avoidanceParams);
-    s.goal = s.from + Vector3{chosen.x, 0, chosen.z} * dt;
+    s.steered = {chosen.x, 0, chosen.z};
+    s.steeredAt = steps;
+    s.goal = s.from + s.steered * dt;
   }
 
   // Walking agents that overlap someone are pushed out, half each between two walking
@@ -680,6 +727,7 @@ void Navigation::sceneLoaded() {
 
 void Navigation::step(float dt) {
   if (!(dt > 0)) return;
+  ++impl_->steps;
   for (auto& s : impl_->slots) impl_->stepAgent(*s, dt);
   impl_->trackObstacles(dt);
   impl_->avoid(dt);
@@ -698,6 +746,7 @@ void Navigation::step(float dt) {
 bool Navigation::hasMesh() const { return impl_->mesh != nullptr; }
 int Navigation::polygonCount() const { return impl_->polygons; }
 int Navigation::agentCount() const { return static_cast<int>(impl_->slots.size()); }
+Navigation::Steering Navigation::lastSteering() const { return impl_->lastSteering; }
 
 void Navigation::meshTriangles(std::vector<Vector3>& out) const {
   out.clear();
@@ -755,6 +804,7 @@ void Navigation::add(NavAgent& agent) {
   impl_->slots.push_back(std::move(slot));
   impl_->push.resize(impl_->slots.size());
   impl_->byX.resize(impl_->slots.size());
+  impl_->toSteer.reserve(impl_->slots.size());
 }
 
 void Navigation::remove(NavAgent& agent) {

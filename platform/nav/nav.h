@@ -106,6 +106,18 @@ class NavObstacle : public Component {
 
 class Navigation {
  public:
+  // At most this many agents steer around others in one step: Detour's sampling is the
+  // dearest part of a step, and a crowd can be any size. The office holds at most 22
+  // agents (15 walkers, 7 staff) and a scripted day one walker more, so in the game it
+  // never binds; over it, the others hold their last steering for their turn.
+  static constexpr int kSteeringBudget = 24;
+  // At the last step: the walking agents that had someone in their way (`blocked`) and
+  // how many of them steered (`steered`, at most kSteeringBudget).
+  struct Steering {
+    int blocked = 0;
+    int steered = 0;
+  };
+
   explicit Navigation(Scene& scene);
   ~Navigation();
   Navigation(const Navigation&) = delete;
@@ -132,6 +144,7 @@ class Navigation {
   // The mesh point nearest to `point` within `maxDistance` (horizontally and vertically).
   bool samplePosition(Vector3 point, float maxDistance, Vector3& out) const;
   int agentCount() const;
+  Steering lastSteering() const;
 
   // Agents sign themselves in and out.
   void add(NavAgent& agent);
