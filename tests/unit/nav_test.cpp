@@ -572,6 +572,54 @@ TEST(NavAvoidance, AgentsSentToOnePointQueueApartAndMoveUp) {
   EXPECT_EQ(queued, 2);
 }
 
+// Two blocks of agents walk through each other, more of them at once in each other's
+// way than steer in one step: the others hold their last steering until their turn.
+// Nobody walks into another or gets shoved along faster than it walks, nobody is stuck
+// for good: everyone stops at its own end.
+TEST(NavAvoidance, ACrowdOverTheSteeringBudgetPassesThroughItself) {
+  Json scene = Json::parse(fixture("wall.json"));
+  scene["objects"].erase(2);  // no wall: an open floor, 20 x 12 m
+  NavWorld w(scene.dump());
+  struct Walker {
+    NavAgent* agent;
+    Vector3 end;
+  };
+  std::vector<Walker> crowd;
+  for (int side : {-1, 1})
+    for (int column = 0; column < 4; ++column)
+      for (int row = 0; row < 6; ++row) {
+        const auto c = static_cast<float>(column), r = static_cast<float>(row);
+        const Vector3 start{side * (4 + 0.9f * c), 0, r - 2.5f + 0.25f * side};
+        // The ends far enough apart to walk between those standing at theirs.
+        const Vector3 end{-side * (3.5f + 1.5f * c), 0, 1.6f * (r - 2.5f)};
+        crowd.push_back({&w.spawn(start, 2.2f, 8), end});
+        crowd.back().agent->setDestination(end);
+      }
+  auto arrived = [&] {
+    for (const Walker& c : crowd)
+      if (flatDistance(pos(*c.agent), c.end) > 0.01f) return false;
+    return true;
+  };
+  float closest = 1e9f, overSpeed = 0;
+  int bound = 0, f = 0;
+  for (; f < 1800 && !(f > 10 && arrived()); ++f) {
+    w.world.frame(kDt);
+    const eng::Navigation::Steering steering = w.world.nav().lastSteering();
+    ASSERT_EQ(steering.steered, std::min(steering.blocked, eng::Navigation::kSteeringBudget)) << f;
+    bound += steering.steered < steering.blocked;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+      const NavAgent& a = *crowd[i].agent;
+      overSpeed = std::max(overSpeed, std::hypot(a.velocity().x, a.velocity().z) - a.speed);
+      for (std::size_t j = i + 1; j < crowd.size(); ++j)
+        closest = std::min(closest, flatDistance(pos(a), pos(*crowd[j].agent)));
+    }
+  }
+  EXPECT_GT(bound, 60);  // the budget binds for a second and more
+  EXPECT_LT(f, 1800);
+  EXPECT_GE(closest, 2 * crowd[0].agent->radius - 0.01f);
+  EXPECT_LT(overSpeed, 1e-3f);
+}
+
 // --- the mesh kept in a file between runs: loaded only when it is whole and made from
 // the same inputs, rebuilt and written again otherwise ---
 
