@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/nav/nav_build.h"
 #include "platform/physics/components.h"
@@ -74,6 +76,19 @@ struct NavAgentSlot {
   // agent): measured with the length, so the move needs no second search.
   std::array<float, kMaxCorners * 3> corners{};
   int cornerCount = 0;
+  // The last straight path searched in full, with the corridor and end it was searched
+  // along. Detour's path beyond a corner is worked out from that corner, the corridor
+  // past it and the end alone, so a later search that comes to the same first corner on
+  // the same rest of the corridor takes the rest of the path from here.
+  struct Straight {
+    bool valid = false;
+    std::vector<float> points;  // 3 a point
+    std::vector<unsigned char> flags;
+    std::vector<dtPolyRef> refs;
+    std::vector<dtPolyRef> corridor;
+    float target[3] = {};
+    dtStatus status = 0;
+  } straight;
 
   // This step's walk, planned before anyone moves so that every agent steers around
   // where the others stand now: present (shown, enabled, a mesh), at (its feet),
@@ -251,14 +266,64 @@ struct Navigation::Impl {
 
   float measure(NavAgentSlot& s) {
     int n = 0;
-    dtStatus st = query->findStraightPath(s.corridor.getPos(), s.corridor.getTarget(), s.corridor.getPath(),
-                                          s.corridor.getPathCount(), straight.data(), straightFlags.data(),
-                                          straightRefs.data(), &n, kMaxStraight, 0);
+    dtStatus st = straightPath(s, n);
     keepCorners(s, n);
     float len = 0;
     for (int i = 1; i < n; ++i) len += distance(v3(&straight[(i - 1) * 3]), v3(&straight[i * 3]));
     if (n > 0 && (st & DT_BUFFER_TOO_SMALL)) len += distance(v3(&straight[(n - 1) * 3]), v3(s.corridor.getTarget()));
     return len < kArrived ? 0 : len;
+  }
+
+  // The string-pulled path along the agent's corridor into `straight` (Detour's
+  // findStraightPath, up to kMaxStraight points), its status returned. A search up to the
+  // first corner comes first; when that corner, the corridor from the polygon past it and
+  // the end are those of the last full search, the rest is that search's, bit for bit.
+  dtStatus straightPath(NavAgentSlot& s, int& n) {
+    const dtPolyRef* path = s.corridor.getPath();
+    const int count = s.corridor.getPathCount();
+    const float* target = s.corridor.getTarget();
+    NavAgentSlot::Straight& last = s.straight;
+    dtStatus st = query->findStraightPath(s.corridor.getPos(), target, path, count, straight.data(),
+                                          straightFlags.data(), straightRefs.data(), &n, 2, 0);
+    if (dtStatusFailed(st) || (st & DT_PARTIAL_RESULT) || n < 2 || straightFlags[1] == DT_STRAIGHTPATH_END) return st;
+    const float corner[3] = {straight[3], straight[4], straight[5]};
+    const unsigned char cornerFlags = straightFlags[1];
+    const dtPolyRef cornerRef = straightRefs[1];
+    // The corner's polygon is the one past the corner's portal: its place in the corridor
+    // says where the search went on from.
+    auto tail = [&](const dtPolyRef* refs, int size) -> const dtPolyRef* {
+      const dtPolyRef* at = std::find(refs, refs + size, cornerRef);
+      return at != refs + size && std::find(at + 1, refs + size, cornerRef) == refs + size ? at : nullptr;
+    };
+    const dtPolyRef* from = tail(path, count);
+    if (from && last.valid && last.refs[1] == cornerRef && last.flags[1] == cornerFlags &&
+        std::memcmp(corner, &last.points[3], sizeof corner) == 0 && std::memcmp(target, last.target, sizeof corner) == 0) {
+      const dtPolyRef* lastPath = last.corridor.data();
+      const int lastCount = static_cast<int>(last.corridor.size());
+      const dtPolyRef* lastFrom = tail(lastPath, lastCount);
+      if (lastFrom && std::equal(from, path + count, lastFrom, lastPath + lastCount)) {
+        n = static_cast<int>(last.flags.size());
+        std::copy(last.points.begin() + 3, last.points.end(), straight.begin() + 3);
+        std::copy(last.flags.begin() + 1, last.flags.end(), straightFlags.begin() + 1);
+        std::copy(last.refs.begin() + 1, last.refs.end(), straightRefs.begin() + 1);
+        return last.status;
+      }
+    }
+    st = query->findStraightPath(s.corridor.getPos(), target, path, count, straight.data(), straightFlags.data(),
+                                 straightRefs.data(), &n, kMaxStraight, 0);
+    // Kept only when its first corner is the short search's (a later corner at the same
+    // place would have taken over the corner's flags).
+    last.valid = !dtStatusFailed(st) && n >= 2 && straightRefs[1] == cornerRef && straightFlags[1] == cornerFlags &&
+                 std::memcmp(corner, &straight[3], sizeof corner) == 0;
+    if (last.valid) {
+      last.points.assign(straight.begin(), straight.begin() + n * 3);
+      last.flags.assign(straightFlags.begin(), straightFlags.begin() + n);
+      last.refs.assign(straightRefs.begin(), straightRefs.begin() + n);
+      last.corridor.assign(path, path + count);
+      std::copy_n(target, 3, last.target);
+      last.status = st;
+    }
+    return st;
   }
 
   // What dtPathCorridor::findCorners would give now, from the straight path just found for
@@ -722,6 +787,7 @@ void Navigation::sceneLoaded() {
   for (auto& s : impl_->slots) {
     s->placed = false;
     s->speed = 0;
+    s->straight.valid = false;
   }
 }
 
@@ -800,6 +866,11 @@ void Navigation::add(NavAgent& agent) {
   auto slot = std::make_unique<NavAgentSlot>();
   slot->agent = &agent;
   slot->corridor.init(kMaxPath);
+  // Room for the longest path up front: a day's steady frames allocate nothing.
+  slot->straight.points.reserve(kMaxStraight * 3);
+  slot->straight.flags.reserve(kMaxStraight);
+  slot->straight.refs.reserve(kMaxStraight);
+  slot->straight.corridor.reserve(kMaxPath);
   agent.slot_ = slot.get();
   impl_->slots.push_back(std::move(slot));
   impl_->push.resize(impl_->slots.size());

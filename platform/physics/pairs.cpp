@@ -3,6 +3,8 @@
 // and handed to the ContactTracker, which sends the messages.
 #include <new>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include "platform/physics/components.h"
 #include "platform/physics/physics_impl.h"
 #include "platform/scene/registry.h"
@@ -49,6 +51,72 @@ bool quiet(btDispatcher& d, const btCollisionObject* o0, const btCollisionObject
   const Proxy* p0 = proxyOf(o0);
   const Proxy* p1 = proxyOf(o1);
   return p0 && p1 && !heard(*p0) && !heard(*p1);
+}
+
+// Whether the centre of a shape posed at `other` lies inside the box's core (the box less
+// its margin): the centre of a box, sphere or capsule is a point of it, so the two overlap.
+bool centreInBox(const btCollisionShape& box, const btTransform& at, const btTransform& other) {
+  if (box.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const btVector3 p = at.invXform(other.getOrigin());
+  const btVector3& core = static_cast<const btBoxShape&>(box).getImplicitShapeDimensions();
+  return std::fabs(p.x()) <= core.x() && std::fabs(p.y()) <= core.y() && std::fabs(p.z()) <= core.z();
+}
+
+// Whether two convex shapes, margins included, come within kTouchDistance of each other.
+// Bullet's shapes are a core (a box less its margin, a capsule's segment, a sphere's
+// centre) grown by the margin, so this is the cores' distance against the two margins;
+// cores that overlap touch at any depth, which is not worked out.
+bool touching(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
+  if (centreInBox(a, ta, tb) || centreInBox(b, tb, ta)) return true;
+  const btVector3 guess = (ta.getOrigin() - tb.getOrigin()) * ta.getBasis();  // in a's axes
+  btGjkEpaSolver2::sResults r;
+  if (btGjkEpaSolver2::Distance(&a, ta, &b, tb, guess, r)) return r.distance <= a.getMargin() + b.getMargin() + kTouchDistance;
+  if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+  return btGjkEpaSolver2::Penetration(&a, ta, &b, tb, guess, r);  // the distance search failed: the full test
+}
+
+// A convex pair without contact response. Its points are read only to know whether the
+// two touch (collectPairs), so instead of Bullet's point search, whose depth search for a
+// body well inside a trigger was most of a crowded step, it holds one point while they
+// touch. Its manifold comes and goes as the one of Bullet's algorithm would: made at the
+// first test, released with the algorithm; the solver's manifold order depends on that.
+class TouchAlgorithm : public btCollisionAlgorithm {
+ public:
+  explicit TouchAlgorithm(const btCollisionAlgorithmConstructionInfo& ci)
+      : btCollisionAlgorithm(ci), manifold_(ci.m_manifold) {}
+  ~TouchAlgorithm() override {
+    if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+  }
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo&, btManifoldResult* out) override {
+    if (!manifold_) {
+      manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+      own_ = true;
+    }
+    out->setPersistentManifold(manifold_);
+    if (own_) manifold_->clearManifold();
+    const auto& sa = *static_cast<const btConvexShape*>(a->getCollisionShape());
+    const auto& sb = *static_cast<const btConvexShape*>(b->getCollisionShape());
+    if (touching(sa, a->getWorldTransform(), sb, b->getWorldTransform()))
+      out->addContactPoint(btVector3(0, 1, 0), b->getWorldTransform().getOrigin(), 0);
+  }
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    if (own_ && manifold_) manifolds.push_back(manifold_);
+  }
+
+ private:
+  btPersistentManifold* manifold_;
+  bool own_ = false;
+};
+
+// Two spheres or two boxes: Bullet's own algorithms for them are closed-form and cheap
+// already, so such pairs keep them and touch exactly as they always have.
+bool closedForm(int shape0, int shape1) {
+  return shape0 == shape1 && (shape0 == SPHERE_SHAPE_PROXYTYPE || shape0 == BOX_SHAPE_PROXYTYPE);
 }
 
 // Bullet's algorithm for a pair, run only when `due` says so; it owns the algorithm.
@@ -131,11 +199,21 @@ btCollisionAlgorithm* Dispatcher::wrap(btCollisionAlgorithm* inner) {
 
 btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                                 btPersistentManifold* shared, ebtDispatcherQueryType type) {
-  btCollisionAlgorithm* algorithm = btCollisionDispatcher::findAlgorithm(a, b, shared, type);
-  if (!algorithm) return nullptr;
   const btCollisionObject* o0 = a->getCollisionObject();
   const btCollisionObject* o1 = b->getCollisionObject();
-  if (a->getCollisionShape()->isConvex() && b->getCollisionShape()->isConvex() && quiet(*this, o0, o1))
+  const bool convex = a->getCollisionShape()->isConvex() && b->getCollisionShape()->isConvex();
+  btCollisionAlgorithm* algorithm = nullptr;
+  if (convex && type == BT_CONTACT_POINT_ALGORITHMS && !needsResponse(o0, o1) &&
+      !closedForm(a->getCollisionShape()->getShapeType(), b->getCollisionShape()->getShapeType())) {
+    btCollisionAlgorithmConstructionInfo ci;
+    ci.m_dispatcher1 = this;
+    ci.m_manifold = shared;
+    algorithm = new (allocateCollisionAlgorithm(sizeof(TouchAlgorithm))) TouchAlgorithm(ci);
+  } else {
+    algorithm = btCollisionDispatcher::findAlgorithm(a, b, shared, type);
+  }
+  if (!algorithm) return nullptr;
+  if (convex && quiet(*this, o0, o1))
     algorithm = wrap<GatedAlgorithm<WhileHeard>>(algorithm);
   // The pair's own algorithm (not one for two children of it).
   const bool whole = a->getCollisionShape() == o0->getCollisionShape() && b->getCollisionShape() == o1->getCollisionShape();

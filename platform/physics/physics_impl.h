@@ -332,8 +332,9 @@ bool childShapesMeet(const btCollisionShape* s0, const btCollisionShape* s1);
 // on either side has a trigger handler) gets its contact points worked out once, when
 // Bullet makes its algorithm, and then only while someone hears it; and a pair whose
 // sides have not moved since its contacts were last worked out is not worked out again.
-// Its algorithms and manifolds still come and go exactly when Bullet's own would: the
-// order of the manifolds the solver gets depends on that.
+// Such a pair of convex shapes is only tested for touching, not for its contact points
+// (two spheres or two boxes excepted). Its algorithms and manifolds still come and go
+// exactly when Bullet's own would: the order of the manifolds the solver gets depends on that.
 class Dispatcher : public btCollisionDispatcher {
  public:
   using btCollisionDispatcher::btCollisionDispatcher;

@@ -221,6 +221,61 @@ TEST(PhysicsContacts, TriggerPairsReachAListenerOnAnySide) {
   }
 }
 
+// A trigger pair touches while the shapes (Bullet's margins included) meet, however deep
+// one is in the other: walked in and out through a turned room-sized zone's side, a
+// capsule, a box and a sphere on a child of the body start and end at the same gaps.
+TEST(PhysicsContacts, ATriggerTouchesWithinACentimetreAtAnyDepth) {
+  registerTestTypes();
+  enum class Shape { Capsule, Box, ChildSphere };
+  for (Shape shape : {Shape::Capsule, Shape::Box, Shape::ChildSphere}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    EngineWorld w;
+    const Quaternion turn = Quaternion::angleAxis(30, Vector3::up());
+    GameObject& zone = w.createObject("Zone");
+    zone.transform().setRotation(turn);
+    auto& box = zone.addComponent<BoxCollider>();
+    box.size = {8, 2, 8};
+    box.isTrigger = true;
+    zone.addComponent<ContactLog>();
+    GameObject& visitor = w.createObject("Visitor");
+    visitor.transform().setRotation(turn);
+    float halfWidth = 0;  // of the visitor along the zone's x
+    switch (shape) {
+      case Shape::Capsule: {
+        auto& c = visitor.addComponent<CapsuleCollider>();
+        c.radius = halfWidth = 0.3f;
+        c.height = 1.8f;
+        break;
+      }
+      case Shape::Box:
+        visitor.addComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+        halfWidth = 0.25f;
+        break;
+      case Shape::ChildSphere: {
+        GameObject& part = w.createObject("Part", &visitor.transform());
+        part.transform().setLocalPosition({0, 0.5f, 0});
+        part.addComponent<SphereCollider>().radius = halfWidth = 0.35f;
+        break;
+      }
+    }
+    visitor.addComponent<Rigidbody>().isKinematic = true;
+    // Where the visitor stands with this gap between its side and the zone's +x side.
+    auto gap = [&](float g) {
+      visitor.transform().setPosition(turn * Vector3{4 + halfWidth + g, shape == Shape::ChildSphere ? -0.5f : 0, 0});
+      w.frame(kStep);
+      w.frame(kStep);
+      return logOf(zone);
+    };
+    const std::string name = shape == Shape::ChildSphere ? "Part" : "Visitor";
+    EXPECT_EQ(gap(0.03f), Log{});  // the turned zone's bounding box overlaps, the shapes do not
+    EXPECT_EQ(gap(-0.005f), Log{"trigger+" + name});
+    EXPECT_EQ(gap(-0.26f), Log{});  // partly in: the shapes' cores overlap, the centre is outside
+    EXPECT_EQ(gap(-4 - halfWidth), Log{});  // at the zone's centre
+    EXPECT_EQ(gap(-0.005f), Log{});
+    EXPECT_EQ(gap(0.03f), Log{"trigger-" + name});
+  }
+}
+
 TEST(PhysicsContacts, TurningIntoATriggerEndsTheContactAndStartsATriggerPair) {
   registerTestTypes();
   EngineWorld w;
