@@ -136,7 +136,14 @@ struct Navigation::Impl {
   std::unique_ptr<dtObstacleAvoidanceQuery, AvoidanceDeleter> avoidance;
   dtObstacleAvoidanceParams avoidanceParams{};
   std::vector<Vector3> push;  // the separation's moves, one per slot
-  std::vector<int> byX;       // the present slots by their x, for the avoidance
+  // The present agents by their x, as the neighbour search reads them: side by side,
+  // so that the search runs down one array.
+  struct Placed {
+    Vector3 at;
+    float speed, radius;
+    int slot;
+  };
+  std::vector<Placed> byX;
   std::vector<int> toSteer;   // the blocked walking slots of this step
   std::uint64_t steps = 0;    // navigation steps so far
   Navigation::Steering lastSteering;
@@ -542,10 +549,11 @@ struct Navigation::Impl {
       o.flatSpeed = o.moving ? flatLength(o.want) : 0;
       widest = std::max(widest, radiusOf(o));
       fastest = std::max(fastest, o.flatSpeed);
-      byX[static_cast<std::size_t>(present++)] = j;
+      byX[static_cast<std::size_t>(present++)] = {o.at, o.flatSpeed, radiusOf(o), j};
     }
-    auto xOf = [&](int j) { return slots[static_cast<std::size_t>(j)]->at.x; };
-    std::sort(byX.begin(), byX.begin() + present, [&](int a, int b) { return xOf(a) < xOf(b) || (xOf(a) == xOf(b) && a < b); });
+    std::sort(byX.begin(), byX.begin() + present, [](const Placed& a, const Placed& b) {
+      return a.at.x < b.at.x || (a.at.x == b.at.x && a.slot < b.slot);
+    });
     for (int i = 0; i < count; ++i) {
       NavAgentSlot& s = *slots[static_cast<std::size_t>(i)];
       if (!s.moving) continue;
@@ -560,11 +568,9 @@ struct Navigation::Impl {
       };
       const float bound = r + widest + (speed + fastest) * kHorizon;
       auto first = std::lower_bound(byX.begin(), byX.begin() + present, s.from.x - bound,
-                                    [&](int j, float x) { return xOf(j) < x; });
-      for (auto it = first; it != byX.begin() + present && xOf(*it) <= s.from.x + bound; ++it) {
-        const NavAgentSlot& o = *slots[static_cast<std::size_t>(*it)];
-        if (*it != i) consider(*it, o.at, o.flatSpeed, radiusOf(o));
-      }
+                                    [](const Placed& o, float x) { return o.at.x < x; });
+      for (auto it = first; it != byX.begin() + present && it->at.x <= s.from.x + bound; ++it)
+        if (it->slot != i) consider(it->slot, it->at, it->speed, it->radius);
       for (int j = 0; j < static_cast<int>(obstacles.size()); ++j) {
         const NavObstacle& o = *obstacles[static_cast<std::size_t>(j)];
         if (o.known_) consider(-1 - j, o.last_, flatLength(o.velocity_), std::max(o.radius, 0.0f));
