@@ -7,6 +7,7 @@
 
 #include "bench/office.h"
 #include "bench/summary.h"
+#include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 
 namespace {
@@ -29,16 +30,24 @@ BENCHMARK(BM_OfficeTitleFrame)->Unit(benchmark::kMicrosecond);
 void BM_OfficeDayFrame(benchmark::State& state) {
   bench::Office office;
   dayWithWalkers(office, static_cast<int>(state.range(0)));
-  double walkers = 0;
+  double walkers = 0, blocked = 0, steered = 0;
   {
     bench::Counted counted(state);
     for (auto _ : state) {
       office.dayFrame();
       walkers += office.liveWalkers();
+      const eng::Navigation::Steering steering = office.world.nav().lastSteering();
+      blocked += steering.blocked;
+      steered += steering.steered;
     }
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["walkers"] = walkers / static_cast<double>(state.iterations());
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["walkers"] = walkers / iterations;
+  // Agents in someone's way at a frame's navigation step, and how many of them steered
+  // (the steering budget binds where the two differ).
+  state.counters["blocked"] = blocked / iterations;
+  state.counters["steered"] = steered / iterations;
   state.counters["objects"] = static_cast<double>(office.world.objects().size());
 }
 BENCHMARK(BM_OfficeDayFrame)->ArgName("walkers")->Arg(15)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
