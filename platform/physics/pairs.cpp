@@ -186,6 +186,32 @@ struct WhenMoved {
   }
 };
 
+// A dynamic body and a static collider, with contact response: while the body sleeps and
+// neither side has moved or changed shape since the pair last ran, running it again would
+// find what it found then. The body fell asleep in the step whose points the manifold holds
+// (Bullet puts an island to sleep after the step's contacts and before its solve and
+// moves), and nothing writes a sleeping island's points since. Bullet skips two sleeping
+// bodies itself, but a static collider counts as awake.
+struct WhileAsleep {
+  bool ran = false;
+  SideState a, b;
+  bool operator()(btDispatcher&, const btCollisionObjectWrapper& wa, const btCollisionObjectWrapper& wb) {
+    const btCollisionObject* body =
+        wa.getCollisionObject()->isStaticObject() ? wb.getCollisionObject() : wa.getCollisionObject();
+    const SideState sa = SideState::of(wa), sb = SideState::of(wb);
+    if (ran && body->getActivationState() == ISLAND_SLEEPING && sa == a && sb == b) return false;
+    ran = true;
+    a = sa;
+    b = sb;
+    return true;
+  }
+};
+
+bool staticAndDynamic(const btCollisionObject* o0, const btCollisionObject* o1) {
+  return o0->isStaticObject() ? !o1->isStaticOrKinematicObject()
+                              : o1->isStaticObject() && !o0->isStaticOrKinematicObject();
+}
+
 }  // namespace
 
 // Outside Bullet's algorithm pool, whose blocks are sized for Bullet's own algorithms:
@@ -217,7 +243,10 @@ btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* 
     algorithm = wrap<GatedAlgorithm<WhileHeard>>(algorithm);
   // The pair's own algorithm (not one for two children of it).
   const bool whole = a->getCollisionShape() == o0->getCollisionShape() && b->getCollisionShape() == o1->getCollisionShape();
-  if (whole && !needsResponse(o0, o1)) algorithm = wrap<GatedAlgorithm<WhenMoved>>(algorithm);
+  if (whole && !needsResponse(o0, o1))
+    algorithm = wrap<GatedAlgorithm<WhenMoved>>(algorithm);
+  else if (whole && staticAndDynamic(o0, o1))
+    algorithm = wrap<GatedAlgorithm<WhileAsleep>>(algorithm);
   return algorithm;
 }
 

@@ -512,6 +512,35 @@ TEST(PhysicsContacts, SlidingContactHoldsAndLiftOffEndsIt) {
   }
 }
 
+// A body asleep on a static collider keeps its contact without the pair being worked out
+// again, and still hears the collider move away from under it.
+TEST(PhysicsContacts, ABodyAsleepOnAStaticColliderTouchesItUntilTheColliderMoves) {
+  registerTestTypes();
+  EngineWorld w;
+  GameObject& floor = w.createObject("floor");
+  floor.transform().setPosition({0, -0.1f, 0});
+  floor.addComponent<BoxCollider>().size = {20, 0.2f, 20};
+  GameObject& box = w.createObject("box");
+  box.transform().setPosition({0, 0.6f, 0});
+  auto& log = box.addComponent<ContactLog>();
+  box.addComponent<BoxCollider>();
+  box.addComponent<Rigidbody>().mass = 5;
+  constexpr float kFrame = 1.0f / 60;
+  for (int i = 0; i < 60; ++i) w.frame(kFrame);
+  EXPECT_EQ(log.take(), Log{"collide+floor"});
+  for (int i = 0; i < 600; ++i) w.frame(kFrame);  // long enough to fall asleep
+  EXPECT_EQ(log.take(), Log{}) << "asleep on the floor";
+  EXPECT_NEAR(box.transform().position().y, 0.5f, 0.01f);
+
+  // Five centimetres down: their boxes still overlap, so the pair stays in Bullet's broadphase.
+  floor.transform().setPosition({0, -0.15f, 0});
+  for (int i = 0; i < 3; ++i) w.frame(kFrame);
+  EXPECT_EQ(log.take(), Log{"collide-floor"}) << "the floor went down";
+  floor.transform().setPosition({0, -0.1f, 0});
+  for (int i = 0; i < 3; ++i) w.frame(kFrame);
+  EXPECT_EQ(log.take(), Log{"collide+floor"}) << "and came back";
+}
+
 TEST(PhysicsContacts, SceneLoadEndsThePairsOfWhatItDestroys) {
   registerTestTypes();
   auto file = readFixture("ragdoll.json");
