@@ -898,8 +898,21 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "assets", "scenes", "office.json")
     with open(out, "w", encoding="utf-8") as f:
-        json.dump(scene, f, ensure_ascii=False, indent=1)
-        f.write("\n")
+        f.write(compact(scene))
+
+
+def compact(scene):
+    """The scene without spaces, each object and prefab on a line of its own: the game reads
+    the file at every start, and blanks were most of its bytes and a seventh of the start-up."""
+    def dumps(value):
+        return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+
+    def rows(values):
+        return "[\n" + ",\n".join(dumps(v) for v in values) + "\n]"
+
+    fields = [f"{dumps(key)}:{rows(value) if key in ('objects', 'prefabs') else dumps(value)}"
+              for key, value in scene.items()]
+    return "{" + ",\n".join(fields) + "}\n"
 
 
 if __name__ == "__main__":

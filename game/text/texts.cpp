@@ -54,10 +54,15 @@ void setLanguage(Language language) {
   eng::Text::setLookup(&lookUp);
 }
 
+// Each table is read when its language is first asked for: a run in one language never
+// reads the other.
 const TextTable& texts(Language language) {
+  if (language == Language::English) {
+    static const TextTable en = parse(text_data::kEnglish);
+    return en;
+  }
   static const TextTable ja = parse(text_data::kJapanese);
-  static const TextTable en = parse(text_data::kEnglish);
-  return language == Language::English ? en : ja;
+  return ja;
 }
 
 const std::string& text(std::string_view key) {
