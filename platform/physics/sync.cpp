@@ -247,6 +247,9 @@ void Physics::Impl::syncCollider(ColliderRec& r) {
     r.own->setWorldTransform(pose);
     r.own->setInterpolationWorldTransform(pose);
     dyn.updateOwnAabb(r);
+    // Bullet wakes bodies for a kinematic object that moves, not for a static one: a body
+    // asleep on a static collider moved from under it would hang in the air.
+    if (!r.body) wakeTouching(r.own.get());
   }
 }
 

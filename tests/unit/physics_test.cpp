@@ -513,7 +513,8 @@ TEST(PhysicsContacts, SlidingContactHoldsAndLiftOffEndsIt) {
 }
 
 // A body asleep on a static collider keeps its contact without the pair being worked out
-// again, and still hears the collider move away from under it.
+// again, and when the collider moves away from under it, hears the contact end and falls
+// after it.
 TEST(PhysicsContacts, ABodyAsleepOnAStaticColliderTouchesItUntilTheColliderMoves) {
   registerTestTypes();
   EngineWorld w;
@@ -534,11 +535,11 @@ TEST(PhysicsContacts, ABodyAsleepOnAStaticColliderTouchesItUntilTheColliderMoves
 
   // Five centimetres down: their boxes still overlap, so the pair stays in Bullet's broadphase.
   floor.transform().setPosition({0, -0.15f, 0});
-  for (int i = 0; i < 3; ++i) w.frame(kFrame);
+  for (int i = 0; i < 2; ++i) w.frame(kFrame);  // one physics step at least
   EXPECT_EQ(log.take(), Log{"collide-floor"}) << "the floor went down";
-  floor.transform().setPosition({0, -0.1f, 0});
-  for (int i = 0; i < 3; ++i) w.frame(kFrame);
-  EXPECT_EQ(log.take(), Log{"collide+floor"}) << "and came back";
+  for (int i = 0; i < 60; ++i) w.frame(kFrame);
+  EXPECT_EQ(log.take(), Log{"collide+floor"}) << "the box fell after it";
+  EXPECT_NEAR(box.transform().position().y, 0.45f, 0.01f);
 }
 
 TEST(PhysicsContacts, SceneLoadEndsThePairsOfWhatItDestroys) {
