@@ -170,15 +170,15 @@ struct SideState {
   }
 };
 
-// A pair without contact response: while neither side has moved or changed shape since
-// it last ran, running it again would find what it found then (no child algorithm comes
-// or goes, and its points are not the solver's).
+// A pair run only when a side has moved or changed shape since it last ran, or when
+// `Still` says that running it again could find something else.
+template <class Still>
 struct WhenMoved {
   bool ran = false;
   SideState a, b;
   bool operator()(btDispatcher& d, const btCollisionObjectWrapper& wa, const btCollisionObjectWrapper& wb) {
     const SideState sa = SideState::of(wa), sb = SideState::of(wb);
-    if (ran && sa == a && sb == b && !d.needsResponse(wa.getCollisionObject(), wb.getCollisionObject())) return false;
+    if (ran && sa == a && sb == b && Still{}(d, wa, wb)) return false;
     ran = true;
     a = sa;
     b = sb;
@@ -186,24 +186,24 @@ struct WhenMoved {
   }
 };
 
-// A dynamic body and a static collider, with contact response: while the body sleeps and
-// neither side has moved or changed shape since the pair last ran, running it again would
-// find what it found then. The body fell asleep in the step whose points the manifold holds
-// (Bullet puts an island to sleep after the step's contacts and before its solve and
-// moves), and nothing writes a sleeping island's points since. Bullet skips two sleeping
-// bodies itself, but a static collider counts as awake.
-struct WhileAsleep {
-  bool ran = false;
-  SideState a, b;
-  bool operator()(btDispatcher&, const btCollisionObjectWrapper& wa, const btCollisionObjectWrapper& wb) {
+// A pair without contact response: unmoved, it would find what it found then (no child
+// algorithm comes or goes, and its points are not the solver's).
+struct WithoutResponse {
+  bool operator()(btDispatcher& d, const btCollisionObjectWrapper& wa, const btCollisionObjectWrapper& wb) const {
+    return !d.needsResponse(wa.getCollisionObject(), wb.getCollisionObject());
+  }
+};
+
+// A dynamic body and a static collider, with contact response, while the body sleeps:
+// unmoved, it would find what it found then. The body fell asleep in the step whose
+// points the manifold holds (Bullet puts an island to sleep after the step's contacts and
+// before its solve and moves), and nothing writes a sleeping island's points since.
+// Bullet skips two sleeping bodies itself, but a static collider counts as awake.
+struct BodyAsleep {
+  bool operator()(btDispatcher&, const btCollisionObjectWrapper& wa, const btCollisionObjectWrapper& wb) const {
     const btCollisionObject* body =
         wa.getCollisionObject()->isStaticObject() ? wb.getCollisionObject() : wa.getCollisionObject();
-    const SideState sa = SideState::of(wa), sb = SideState::of(wb);
-    if (ran && body->getActivationState() == ISLAND_SLEEPING && sa == a && sb == b) return false;
-    ran = true;
-    a = sa;
-    b = sb;
-    return true;
+    return body->getActivationState() == ISLAND_SLEEPING;
   }
 };
 
@@ -244,9 +244,9 @@ btCollisionAlgorithm* Dispatcher::findAlgorithm(const btCollisionObjectWrapper* 
   // The pair's own algorithm (not one for two children of it).
   const bool whole = a->getCollisionShape() == o0->getCollisionShape() && b->getCollisionShape() == o1->getCollisionShape();
   if (whole && !needsResponse(o0, o1))
-    algorithm = wrap<GatedAlgorithm<WhenMoved>>(algorithm);
+    algorithm = wrap<GatedAlgorithm<WhenMoved<WithoutResponse>>>(algorithm);
   else if (whole && staticAndDynamic(o0, o1))
-    algorithm = wrap<GatedAlgorithm<WhileAsleep>>(algorithm);
+    algorithm = wrap<GatedAlgorithm<WhenMoved<BodyAsleep>>>(algorithm);
   return algorithm;
 }
 
